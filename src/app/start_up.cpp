@@ -1,0 +1,97 @@
+#include "app/start_up.h"
+
+#include <new>
+
+#include "app/explanation.h"
+#include "app/main_loop.h"
+#include "chart/chart_graphics.h"
+#include "console/console_output.h"
+#include "console/delay.h"
+#include "console/fatal_error.h"
+#include "console/keyboard.h"
+#include "console/line_editor.h"
+#include "devices/graphics.h"
+#include "entry/date_state.h"
+#include "platform/machine.h"
+
+bool init_done = false;
+DotMode dot_mode{};
+std::int32_t chart_scale = 0;
+std::int32_t half_row = 0;
+std::string command_tail;
+
+namespace {
+
+constexpr Date DEMONSTRATION_BIRTHDAY{1956, 2, 29};
+
+// Every global of the program back to zero, as at process start.
+void reset_globals() {
+  init_done = false;
+  dot_mode = DotMode{};
+  chart_scale = 0;
+  half_row = 0;
+  command_tail.clear();
+  reset_keyboard_globals();
+  reset_line_editor_globals();
+  reset_delay_globals();
+  reset_graphics_globals();
+  birth_date = Date{};
+  birth_day_number = 0;
+  chart_month = ChartMonth{};
+  chart_first_day_number = 0;
+  chart_month_length = 0;
+  work_date = Date{};
+  entry_state = ENTRY_NONE;
+  today = Today{};
+  explanation_line = 0;
+}
+
+void out_of_memory() { platform::machine().console_write("メモリ不足です｡\r\n\a"); }
+
+}  // namespace
+
+int run_program() {
+  platform::Machine& m = platform::machine();
+  int status = 1;
+  try {
+    if (!m.obtain_storage()) {
+      out_of_memory();
+    } else {
+      reset_globals();
+      command_tail = m.command_tail();
+      m.take_interrupt();  // an interrupt before this point is forgotten
+      set_delay_unit();
+      main_loop();
+    }
+  } catch (const ProgramExit& e) {
+    status = e.status;
+  } catch (const std::bad_alloc&) {
+    out_of_memory();
+  }
+  m.end_process(status);
+  return status;
+}
+
+void one_time_initialisation() {
+  interrupt_key_active = true;
+  platform::machine().enable_interrupt_key();
+  parse_command_line();
+  platform::machine().set_dot_mode(dot_mode);
+  gfx_init();
+  gfx_escape(7);
+  draw_startup_chart();
+}
+
+void draw_startup_chart() {
+  gfx_clear();
+  clear_screen();
+  work_date = entry_state == ENTRY_CONFIRMED ? birth_date : DEMONSTRATION_BIRTHDAY;
+  birth_day_number = day_number(work_date);
+  const platform::SystemDate now = platform::machine().system_date();
+  today = Today{now.year, now.month, now.day, now.weekday};
+  work_date = Date{today.year, today.month, 1};
+  chart_month = ChartMonth{today.year, today.month};
+  chart_first_day_number = day_number(work_date);
+  draw_chart_grid();
+  draw_curves();
+}

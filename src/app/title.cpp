@@ -1,0 +1,3 @@
+#include "app/title.h"
+
+void show_title() {}

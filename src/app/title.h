@@ -1,0 +1,4 @@
+// The title screen.
+#pragma once
+
+void show_title();

@@ -1,0 +1,20 @@
+// Console output: every operation writes its exact bytes to the console.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// A text attribute (colour or reverse video) has been written and not yet
+// reset with ESC [0m.
+extern bool text_attribute_active;
+
+void locate(std::int32_t row, std::int32_t column);
+void print_text(std::string_view text);
+void print_number(std::int32_t n);
+void print_number_2col(std::int32_t n);
+void print_reverse(std::string_view text);
+void clear_screen();
+void new_line();
+void beep();
+void cursor_on();
+void cursor_off();

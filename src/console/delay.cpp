@@ -1,0 +1,19 @@
+#include "console/delay.h"
+
+#include "console/number_syntax.h"
+#include "platform/machine.h"
+
+std::int32_t delay_unit = 0;
+
+void set_delay_unit() {
+  const auto text = platform::machine().environment("MDELAY");
+  const auto value = text ? convert_number(*text) : std::nullopt;
+  delay_unit = value.value_or(DEFAULT_DELAY_UNIT);
+}
+
+void delay(std::int32_t units) {
+  const std::int64_t iterations = static_cast<std::int64_t>(units) * delay_unit;
+  if (iterations > 0) platform::machine().sleep_iterations(iterations);
+}
+
+void reset_delay_globals() { delay_unit = 0; }

@@ -1,0 +1,54 @@
+#include "console/keyboard.h"
+
+#include "console/console_output.h"
+#include "console/fatal_error.h"
+#include "platform/cp932.h"
+#include "platform/machine.h"
+
+std::uint16_t last_key = 0;
+bool interrupt_key_active = false;
+
+namespace {
+
+// Steps 1 to 3 of a poll: one byte or NO_KEY, with DEL and the 0 prefix read
+// as ESC and the interrupt acted on.
+int poll_byte() {
+  platform::Machine& m = platform::machine();
+  int byte = m.poll_key();
+  if (byte == platform::KEYBOARD_ENDED) throw ProgramExit{1};
+  if (byte == 127 || byte == 0) byte = 27;
+  if (interrupt_key_active && (byte == 3 || m.take_interrupt())) {
+    print_text("^C");
+    throw ProgramExit{0};
+  }
+  return byte;
+}
+
+}  // namespace
+
+bool key_pending() {
+  const int byte = poll_byte();
+  if (byte == platform::NO_KEY) return false;
+  int code = byte;
+  if (platform::is_lead_byte(static_cast<std::uint8_t>(byte))) {
+    const int trail = poll_byte();
+    code = byte * 256 + (trail == platform::NO_KEY ? 0 : trail);
+  }
+  last_key = static_cast<std::uint16_t>(code);
+  return true;
+}
+
+std::uint16_t wait_key() {
+  while (!key_pending()) platform::machine().wait_for_key();
+  return last_key;
+}
+
+void flush_keys() {
+  while (key_pending()) {
+  }
+}
+
+void reset_keyboard_globals() {
+  last_key = 0;
+  interrupt_key_active = false;
+}

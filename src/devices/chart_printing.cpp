@@ -1,0 +1,3 @@
+#include "devices/chart_printing.h"
+
+void print_chart() {}

@@ -1,0 +1,4 @@
+// Printing the chart, one month or several.
+#pragma once
+
+void print_chart();

@@ -1,0 +1,3 @@
+#include "diagnosis/caution_days.h"
+
+void show_caution_days() {}

@@ -1,0 +1,3 @@
+#include "diagnosis/diagnosis_dialog.h"
+
+void diagnosis_dialog() {}

@@ -1,0 +1,4 @@
+// The diagnosis of a day of the charted month.
+#pragma once
+
+void diagnosis_dialog();

@@ -1,0 +1,64 @@
+#include "platform/test_machine.h"
+
+namespace platform {
+
+std::optional<std::string> TestMachine::environment(std::string_view name) {
+  const auto it = env.find(name);
+  if (it == env.end()) return std::nullopt;
+  return it->second;
+}
+
+void TestMachine::set_dot_mode(int mode) {
+  dot_mode = mode;
+  driver.set_dot_mode(mode);
+}
+
+void TestMachine::console_write(std::string_view bytes) {
+  output.append(bytes);
+  screen.feed(bytes);
+}
+
+int TestMachine::poll_key() {
+  if (keys.empty()) return KEYBOARD_ENDED;
+  const int next = keys.front();
+  keys.pop_front();
+  if (next == SCRIPT_INTERRUPT) {
+    interrupt_ = true;
+    return NO_KEY;
+  }
+  return next;
+}
+
+void TestMachine::wait_for_key() {
+  ++waits;
+  if (on_wait) on_wait(*this);
+}
+
+bool TestMachine::take_interrupt() {
+  const bool was = interrupt_;
+  interrupt_ = false;
+  return was;
+}
+
+int TestMachine::graphics_interrupt(int function_code, std::span<const std::uint8_t> element) {
+  graphics.push_back({function_code, {element.begin(), element.end()}});
+  const int status = driver.call(function_code, element);
+  if (on_graphics) on_graphics(*this);
+  return status;
+}
+
+int TestMachine::printer_query(int function_code) {
+  printer.push_back({PrinterCall::QUERY, function_code, 0, 0, {}});
+  return printer_query_status;
+}
+
+void TestMachine::printer_interrupt(int function, int value1, int value2,
+                                    std::span<const std::uint8_t> block) {
+  printer.push_back({PrinterCall::INTERRUPT, function, value1, value2, {block.begin(), block.end()}});
+}
+
+void TestMachine::printer_put(std::uint8_t byte) {
+  printer.push_back({PrinterCall::PUT, 0, 0, 0, {byte}});
+}
+
+}  // namespace platform

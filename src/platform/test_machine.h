@@ -1,0 +1,84 @@
+// A scripted machine for tests: keys from a script, a fixed date, and every
+// console byte, graphics call and printer call recorded.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/graphics_driver.h"
+#include "platform/machine.h"
+#include "platform/screen_model.h"
+
+namespace platform {
+
+// A script entry besides a key byte: the keyboard has nothing at this poll, or
+// an interrupt arrives (and the poll finds nothing).
+inline constexpr int SCRIPT_NOTHING = -1;
+inline constexpr int SCRIPT_INTERRUPT = -3;
+
+struct GraphicsCall {
+  int function_code;
+  std::vector<std::uint8_t> element;
+};
+
+struct PrinterCall {
+  enum Kind { QUERY, INTERRUPT, PUT } kind;
+  int function;
+  int value1;
+  int value2;
+  std::vector<std::uint8_t> block;  // the request block, or the byte put
+};
+
+class TestMachine : public Machine {
+ public:
+  // Set up before the run.
+  bool storage_available = true;
+  std::string tail;
+  std::map<std::string, std::string, std::less<>> env;
+  SystemDate date{2026, 12, 21, 2};
+  std::deque<int> keys;
+  int printer_query_status = 0;
+  // Called whenever the program waits for a key (between two empty polls).
+  std::function<void(TestMachine&)> on_wait;
+  // Called after every graphics call has been recorded.
+  std::function<void(TestMachine&)> on_graphics;
+
+  // Recorded during the run.
+  std::string output;
+  ScreenModel screen;
+  GraphicsDriver driver;
+  std::vector<GraphicsCall> graphics;
+  std::vector<PrinterCall> printer;
+  std::vector<std::int64_t> sleeps;
+  int dot_mode = 0;
+  bool interrupt_key_enabled = false;
+  int end_status = -1;
+  int waits = 0;
+
+  bool obtain_storage() override { return storage_available; }
+  std::string command_tail() override { return tail; }
+  std::optional<std::string> environment(std::string_view name) override;
+  SystemDate system_date() override { return date; }
+  void set_dot_mode(int mode) override;
+  void console_write(std::string_view bytes) override;
+  int poll_key() override;
+  void wait_for_key() override;
+  bool take_interrupt() override;
+  void enable_interrupt_key() override { interrupt_key_enabled = true; }
+  void sleep_iterations(std::int64_t iterations) override { sleeps.push_back(iterations); }
+  int graphics_interrupt(int function_code, std::span<const std::uint8_t> element) override;
+  int printer_query(int function_code) override;
+  void printer_interrupt(int function, int value1, int value2,
+                         std::span<const std::uint8_t> block) override;
+  void printer_put(std::uint8_t byte) override;
+  void end_process(int status) override { end_status = status; }
+
+ private:
+  bool interrupt_ = false;
+};
+
+}  // namespace platform
