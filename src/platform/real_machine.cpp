@@ -95,9 +95,15 @@ SystemDate RealMachine::system_date() {
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday + 1};
 }
 
-void RealMachine::set_dot_mode(int dot_mode) { driver_.set_dot_mode(dot_mode); }
+void RealMachine::set_dot_mode(int dot_mode) {
+  driver_.set_dot_mode(dot_mode);
+  printer_.set_dot_mode(dot_mode);
+}
 
-void RealMachine::console_write(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
+void RealMachine::console_write(std::string_view bytes) {
+  screen_.feed(bytes);
+  write_all(STDOUT_FILENO, bytes);
+}
 
 int RealMachine::poll_key() {
   pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -135,11 +141,14 @@ int RealMachine::graphics_interrupt(int function_code, std::span<const std::uint
   return driver_.call(function_code, element);
 }
 
-int RealMachine::printer_query(int) { return 0; }
+int RealMachine::printer_query(int function_code) { return printer_.query(function_code); }
 
-void RealMachine::printer_interrupt(int, int, int, std::span<const std::uint8_t>) {}
+void RealMachine::printer_interrupt(int function, int value1, int value2,
+                                    std::span<const std::uint8_t> block) {
+  printer_.interrupt(function, value1, value2, block);
+}
 
-void RealMachine::printer_put(std::uint8_t) {}
+void RealMachine::printer_put(std::uint8_t byte) { printer_.put(byte); }
 
 void RealMachine::end_process(int) { restore_terminal(); }
 

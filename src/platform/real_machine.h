@@ -9,6 +9,8 @@
 
 #include "platform/graphics_driver.h"
 #include "platform/machine.h"
+#include "platform/printer_service.h"
+#include "platform/screen_model.h"
 
 namespace platform {
 
@@ -42,7 +44,9 @@ class RealMachine : public Machine {
 
   std::vector<std::string> arguments_;
   std::vector<char> storage_;
+  ScreenModel screen_;
   GraphicsDriver driver_;
+  PrinterService printer_{screen_, driver_.plane()};
   bool raw_mode_ = false;
   termios saved_modes_{};
 };

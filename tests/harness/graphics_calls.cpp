@@ -1,0 +1,63 @@
+#include "harness/graphics_calls.h"
+
+#include <stdexcept>
+
+namespace harness {
+
+namespace {
+
+int word(const std::vector<std::uint8_t>& b, std::size_t i) {
+  if (2 * i + 1 >= b.size()) throw std::out_of_range("element too short");
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[2 * i] | b[2 * i + 1] << 8));
+}
+
+std::string name_of(int element_class, int id) {
+  if (element_class == 4 && id == 2) return "line";
+  if (element_class == 4 && id == 11) return "box";
+  if (element_class == 4 && id == 12) return "circle";
+  if (element_class == 5 && id == 4) return "colour";
+  if (element_class == 5 && (id == 23 || id == 28)) return "";  // part of "colour"
+  if (element_class == 5 && id == 22) return "interior";
+  if (element_class == 6 && id == 1) return "escape";
+  return "unknown";
+}
+
+}  // namespace
+
+ElementWords decode_element(const std::vector<std::uint8_t>& bytes) {
+  const int header = word(bytes, 1);
+  const int n = word(bytes, 2);
+  if (word(bytes, 0) != n + 4 || (header & 31) != 31) throw std::runtime_error("bad element");
+  ElementWords e{(header >> 12) & 15, (header >> 5) & 127, {}};
+  for (int i = 0; i < n / 2; ++i) e.parameters.push_back(word(bytes, 3 + static_cast<std::size_t>(i)));
+  return e;
+}
+
+std::vector<Drawing> drawings(const platform::TestMachine& m) {
+  std::vector<Drawing> out;
+  int colour = 0;
+  for (const platform::GraphicsCall& call : m.graphics) {
+    if (call.function_code == 128) {
+      out.push_back({"init", {}, colour});
+    } else if (call.function_code == 132) {
+      out.push_back({"clear", {}, colour});
+    } else {
+      const ElementWords e = decode_element(call.element);
+      const std::string what = name_of(e.element_class, e.id);
+      if (what.empty()) continue;
+      if (what == "colour") colour = e.parameters.at(0);
+      out.push_back({what, e.parameters, colour});
+    }
+  }
+  return out;
+}
+
+std::vector<Drawing> drawings_of(const platform::TestMachine& m, const std::string& what) {
+  std::vector<Drawing> out;
+  for (const Drawing& d : drawings(m)) {
+    if (d.what == what) out.push_back(d);
+  }
+  return out;
+}
+
+}  // namespace harness
