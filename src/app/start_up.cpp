@@ -24,7 +24,8 @@ namespace {
 
 constexpr Date DEMONSTRATION_BIRTHDAY{1956, 2, 29};
 
-// Every global of the program back to zero, as at process start.
+}  // namespace
+
 void reset_globals() {
   init_done = false;
   dot_mode = DotMode{};
@@ -45,6 +46,8 @@ void reset_globals() {
   today = Today{};
   explanation_line = 0;
 }
+
+namespace {
 
 void out_of_memory() { platform::machine().console_write("メモリ不足です｡\r\n\a"); }
 
