@@ -11,6 +11,8 @@
 #include "console/keyboard.h"
 #include "console/line_editor.h"
 #include "devices/graphics.h"
+#include "diagnosis/caution_days.h"
+#include "diagnosis/diagnosis_dialog.h"
 #include "entry/date_state.h"
 #include "platform/machine.h"
 
@@ -45,6 +47,8 @@ void reset_globals() {
   entry_state = ENTRY_NONE;
   today = Today{};
   explanation_line = 0;
+  caution_column = {};
+  diag_date = 0;
 }
 
 namespace {
