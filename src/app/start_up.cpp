@@ -14,6 +14,7 @@
 #include "diagnosis/caution_days.h"
 #include "diagnosis/diagnosis_dialog.h"
 #include "entry/date_state.h"
+#include "model/rhythm.h"
 #include "platform/machine.h"
 
 bool init_done = false;
@@ -47,6 +48,7 @@ void reset_globals() {
   entry_state = ENTRY_NONE;
   today = Today{};
   explanation_line = 0;
+  rhythm_states = {};
   caution_column = {};
   diag_date = 0;
 }
