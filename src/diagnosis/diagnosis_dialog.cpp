@@ -27,6 +27,7 @@ constexpr std::string_view BOX_BOTTOM =
 constexpr std::string_view AREA_BLANK =
     "　　　　　　     　　　　　 　　　　　　　　　　　　　　　　　　　　　　　　   ";
 
+// The charted month is the month of today's date.
 bool charting_current_month() {
   return chart_month.year == today.year && chart_month.month == today.month;
 }
