@@ -12,6 +12,7 @@
 #include "console/line_editor.h"
 #include "devices/graphics.h"
 #include "entry/date_state.h"
+#include "model/rhythm.h"
 #include "platform/machine.h"
 
 bool init_done = false;
@@ -24,7 +25,8 @@ namespace {
 
 constexpr Date DEMONSTRATION_BIRTHDAY{1956, 2, 29};
 
-// Every global of the program back to zero, as at process start.
+}  // namespace
+
 void reset_globals() {
   init_done = false;
   dot_mode = DotMode{};
@@ -44,7 +46,10 @@ void reset_globals() {
   entry_state = ENTRY_NONE;
   today = Today{};
   explanation_line = 0;
+  rhythm_states = {};
 }
+
+namespace {
 
 void out_of_memory() { platform::machine().console_write("メモリ不足です｡\r\n\a"); }
 

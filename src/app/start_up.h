@@ -13,6 +13,8 @@ extern std::int32_t chart_scale;  // k, 1 to 3
 extern std::int32_t half_row;     // 4k
 extern std::string command_tail;
 
+// Every global of the program back to zero, as at process start.
+void reset_globals();
 // Runs the program from its process start to its end; returns the exit status.
 int run_program();
 

@@ -42,7 +42,7 @@ bool TestMachine::take_interrupt() {
 
 int TestMachine::graphics_interrupt(int function_code, std::span<const std::uint8_t> element) {
   graphics.push_back({function_code, {element.begin(), element.end()}});
-  const int status = driver.call(function_code, element);
+  const int status = graphics_status.value_or(driver.call(function_code, element));
   if (on_graphics) on_graphics(*this);
   return status;
 }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ class TestMachine : public Machine {
   SystemDate date{2026, 12, 21, 2};
   std::deque<int> keys;
   int printer_query_status = 0;
+  // When set, the graphics driver's answer to every call.
+  std::optional<int> graphics_status;
   // Called whenever the program waits for a key (between two empty polls).
   std::function<void(TestMachine&)> on_wait;
   // Called after every graphics call has been recorded.
@@ -76,6 +79,9 @@ class TestMachine : public Machine {
                          std::span<const std::uint8_t> block) override;
   void printer_put(std::uint8_t byte) override;
   void end_process(int status) override { end_status = status; }
+
+  // An interrupt recorded outside any poll.
+  void record_interrupt() { interrupt_ = true; }
 
  private:
   bool interrupt_ = false;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/start_up.h"
+#include "console/delay.h"
 #include "platform/cp932.h"
 
 namespace harness {
@@ -21,8 +22,9 @@ Script& Script::type(std::string_view utf8) {
   return *this;
 }
 
-Script& Script::burst(std::string_view bytes) {
-  keys_.push_back(platform::SCRIPT_NOTHING);
+Script& Script::burst(std::string_view bytes) { return pause().ahead(bytes); }
+
+Script& Script::ahead(std::string_view bytes) {
   for (char b : bytes) keys_.push_back(static_cast<unsigned char>(b));
   return *this;
 }
@@ -44,6 +46,13 @@ void prepare(platform::TestMachine& m, const Setup& setup) {
   m.keys.assign(setup.script.keys().begin(), setup.script.keys().end());
   // The keyboard is quiet once the script is done, until it ends.
   m.keys.push_back(platform::SCRIPT_NOTHING);
+}
+
+void attach(platform::TestMachine& m, const Setup& setup) {
+  prepare(m, setup);
+  platform::install(m);
+  reset_globals();
+  set_delay_unit();
 }
 
 int run(platform::TestMachine& m) {

@@ -22,6 +22,8 @@ class Script {
   Script& type(std::string_view utf8);
   // Bytes arriving together, with nothing pending before them only.
   Script& burst(std::string_view bytes);
+  // Bytes already waiting, typed ahead of whatever reads them next.
+  Script& ahead(std::string_view bytes);
   // A moment with no key pending.
   Script& pause();
   // An interrupt from outside (Ctrl-C or SIGINT).
@@ -50,6 +52,9 @@ struct Result {
 
 // Prepares a machine for a run: the caller may change it before run().
 void prepare(platform::TestMachine& m, const Setup& setup);
+// Prepares and installs a machine, with every global reset and the delay unit
+// set, for a test that calls the program's operations directly.
+void attach(platform::TestMachine& m, const Setup& setup);
 // Runs the program on a prepared machine; returns the exit status.
 int run(platform::TestMachine& m);
 // Both at once.
