@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::int32_t CHART_LEFT = 10;
 constexpr std::int32_t FRAME_COLOUR = 6;
 
 struct RhythmPen {

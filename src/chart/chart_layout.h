@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
+// The left edge of the chart frame, the start of day 0.
+inline constexpr std::int32_t CHART_LEFT = 10;
+
 struct ChartLayout {
   std::int32_t legend_column;
   std::string_view legend_text;

@@ -1,6 +1,7 @@
 #include "chart/rhythm_curve.h"
 
 #include "app/start_up.h"
+#include "chart/chart_layout.h"
 #include "console/fatal_error.h"
 #include "devices/graphics.h"
 #include "entry/date_state.h"
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr std::int32_t CHART_LEFT = 10;
 constexpr std::int32_t SEGMENTS = 155;  // of 0.2 day each
 constexpr std::int32_t DASHES = 77;
 constexpr std::int32_t DOTS = 155;
@@ -21,11 +21,13 @@ struct CurvePoint {
   std::int32_t y;
 };
 
+// The point `tenths` tenths of a day further on.
 CurvePoint advance(const CurvePoint& p, std::int32_t tenths, std::int32_t period) {
   const RhythmTime t = p.t + 10 * tenths;
   return {p.x + chart_scale * tenths, t, rhythm_y(t, period)};
 }
 
+// One straight piece of the curve.
 void draw_segment(const CurvePoint& from, const CurvePoint& to) {
   gfx_line(from.x, from.y, to.x, to.y);
 }
