@@ -71,7 +71,7 @@ TEST(DiagnosisSession, EscReturnsToTheChartScreenWithTheSummaryWrittenAgain) {
   for (const char* keys : {"\r\x1b", "\r5\r\x1b", "\r5\r 6\r\x1b"}) {
     SCOPED_TRACE(keys);
     const auto r = on_chart("1990,5,17", "1990\r5\r", keys);
-    EXPECT_EQ(r->text(16, 3, 26), "1990年 5月 17日(木) 生まれ");
+    EXPECT_EQ(r->text(16, 3, 28), "1990年 5月 17日(木) 生まれ");
     EXPECT_EQ(r->text(18, 1, 29), " *･････ 5 月の要注意日 ･････*");
     EXPECT_EQ(r->text(19, 1, 29), " : 身体　 5　 6　17　28　29 :");
     EXPECT_EQ(r->text(17, 1, 79), AREA_BLANK);
