@@ -122,6 +122,12 @@ TEST(DiagnosisDialog, LifeDayCountAroundTheBirthDate) {
             "安定な状態なので、自己管理を心掛け、事故やミスに充分注意。");
 }
 
+TEST(DiagnosisDialog, LifeDayCountBeyond32Bits) {
+  // The dialogs accept any positive year; this count exceeds 2^31.
+  const Dialog d = run_dialog({1, 1, 1}, {6000000, 1}, Script().type("1\r"));
+  EXPECT_EQ(shown(*d.m, 17, 44, " 生後 2191454635日目 "), " 生後 2191454635日目 ");
+}
+
 TEST(DiagnosisDialog, DayPastTheMonthEndIsTheDayOfTheNextMonth) {
   const Dialog past = run_dialog(BIRTH, {2001, 4}, Script().type("31\r"));
   const Dialog next = run_dialog(BIRTH, {2001, 5}, Script().type("1\r"));
