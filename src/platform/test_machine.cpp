@@ -49,16 +49,19 @@ int TestMachine::graphics_interrupt(int function_code, std::span<const std::uint
 
 int TestMachine::printer_query(int function_code) {
   printer.push_back({PrinterCall::QUERY, function_code, 0, 0, {}});
+  if (on_printer) on_printer(*this);
   return printer_query_status;
 }
 
 void TestMachine::printer_interrupt(int function, int value1, int value2,
                                     std::span<const std::uint8_t> block) {
   printer.push_back({PrinterCall::INTERRUPT, function, value1, value2, {block.begin(), block.end()}});
+  if (on_printer) on_printer(*this);
 }
 
 void TestMachine::printer_put(std::uint8_t byte) {
   printer.push_back({PrinterCall::PUT, 0, 0, 0, {byte}});
+  if (on_printer) on_printer(*this);
 }
 
 }  // namespace platform

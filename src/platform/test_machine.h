@@ -49,6 +49,8 @@ class TestMachine : public Machine {
   std::function<void(TestMachine&)> on_wait;
   // Called after every graphics call has been recorded.
   std::function<void(TestMachine&)> on_graphics;
+  // Called after every printer call has been recorded.
+  std::function<void(TestMachine&)> on_printer;
 
   // Recorded during the run.
   std::string output;
