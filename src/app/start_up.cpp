@@ -14,6 +14,7 @@
 #include "devices/graphics.h"
 #include "devices/printer.h"
 #include "entry/date_state.h"
+#include "model/rhythm.h"
 #include "platform/machine.h"
 
 bool init_done = false;
@@ -49,6 +50,7 @@ void reset_globals() {
   entry_state = ENTRY_NONE;
   today = Today{};
   explanation_line = 0;
+  rhythm_states = {};
 }
 
 namespace {
