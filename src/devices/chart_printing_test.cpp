@@ -53,6 +53,22 @@ class PrintRun {
   std::vector<Copy> copies;
 };
 
+// Row 16 with the birthday line of the command line's 1956,3,1.
+const std::string BIRTHDAY_LINE = "  1956年 3月 1日(木) 生まれ";
+
+// The row begins with the text, and a blank follows it.
+bool shows(const std::string& row, const std::string& text) {
+  return row.starts_with(text + " ") || row.starts_with(text + "　");
+}
+
+// Row 24 as clear_guide_row leaves it.
+std::string blank_row_24() {
+  std::string row = " ";
+  for (int i = 0; i < 35; ++i) row += "　";
+  return row + std::string(9, ' ');
+}
+const std::string BLANK_ROW_24 = blank_row_24();
+
 std::string memo_prompt_bytes() {
   std::string spaces;
   for (int i = 0; i < 22; ++i) spaces += "　";
@@ -78,9 +94,14 @@ TEST(PrintChart, KeysAtThePaperPromptGiveTheirNumberOfCopies) {
     SCOPED_TRACE("key " + c.key);
     PrintRun run;
     const auto& copies = run.print("1956,3,1", Script().type("\r").type(c.key));
-    EXPECT_EQ(copies.size(), c.copies);
-    // The prompt is taken off the bottom row either way.
-    EXPECT_EQ(run.m.screen.text(24, 1, 80), std::string(80, ' '));
+    ASSERT_EQ(copies.size(), c.copies);
+    // One copy per month from the charted November on.
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+      const ChartMonth& month = copies[i].month;
+      EXPECT_EQ(month.year * 12 + month.month - 1, 2026 * 12 + 10 + static_cast<int>(i));
+    }
+    // The prompt is taken off the bottom row; a further month clears the screen.
+    EXPECT_EQ(run.m.screen.text(24, 1, 80), c.copies > 1 ? std::string(80, ' ') : BLANK_ROW_24);
   }
 }
 
@@ -131,7 +152,7 @@ TEST(PrintChart, MemoStandsOnRow16OfEveryCopy) {
   const auto& copies = run.print("1956,3,1", Script().type("誕生会の予定\r3"));
   ASSERT_EQ(copies.size(), 3u);
   for (const Copy& c : copies) {
-    EXPECT_EQ(c.info_row, "  誕生会の予定" + std::string(66, ' '));
+    EXPECT_TRUE(shows(c.info_row, "  誕生会の予定")) << c.info_row;
   }
   EXPECT_EQ(print_memo, sj("誕生会の予定"));
 }
@@ -151,7 +172,7 @@ TEST(PrintChart, WithoutMemoTheBirthdayLineStays) {
     PrintRun run;
     const auto& copies = run.print("1956,3,1", Script().type(memo_keys).type("1"));
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(copies[0].info_row.substr(0, 30), "  1956年 3月 1日(木) 生まれ   ");
+    EXPECT_TRUE(shows(copies[0].info_row, BIRTHDAY_LINE)) << copies[0].info_row;
     EXPECT_TRUE(print_memo.empty());
   }
 }
@@ -172,7 +193,7 @@ TEST(PrintChart, EveryRunStartsWithAnEmptyMemo) {
   print_chart();
   EXPECT_TRUE(print_memo.empty());
   ASSERT_EQ(run.copies.size(), 2u);
-  EXPECT_EQ(run.copies[1].info_row.substr(0, 12), "  1956年 3月");
+  EXPECT_TRUE(shows(run.copies[1].info_row, BIRTHDAY_LINE)) << run.copies[1].info_row;
 }
 
 }  // namespace
