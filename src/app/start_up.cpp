@@ -12,6 +12,7 @@
 #include "console/line_editor.h"
 #include "devices/graphics.h"
 #include "entry/date_state.h"
+#include "model/rhythm.h"
 #include "platform/machine.h"
 
 bool init_done = false;
@@ -45,6 +46,7 @@ void reset_globals() {
   entry_state = ENTRY_NONE;
   today = Today{};
   explanation_line = 0;
+  rhythm_states = {};
 }
 
 namespace {

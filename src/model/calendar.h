@@ -15,6 +15,6 @@ struct Date {
 using DayNumber = std::int64_t;
 
 DayNumber day_number(const Date& date);
-std::int32_t weekday_of(DayNumber n);          // 0 Sunday to 6 Saturday
-std::string_view weekday_name(DayNumber n);    // one full-width character
+std::int32_t weekday_of(DayNumber n);        // 0 Sunday to 6 Saturday
+std::string_view weekday_name(DayNumber n);  // one full-width character
 std::int32_t month_length(std::int32_t year, std::int32_t month);
