@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/cell_characters.h"
 #include "platform/glyph_font.h"
 #include "platform/graphics_plane.h"
 #include "platform/palette.h"
@@ -37,6 +38,7 @@ class ScreenImager {
 
  private:
   GlyphFont font_;
+  CellCharacters characters_;
 };
 
 }  // namespace platform

@@ -14,9 +14,8 @@ namespace harness {
 platform::ImageResult screen_image(const platform::TestMachine& m,
                                    platform::ImageStyle style = platform::ImageStyle::SCREEN);
 // The same, written to a PNG file.
-std::optional<platform::ImageError> screenshot(const platform::TestMachine& m,
-                                               const std::string& path,
-                                               platform::ImageStyle style =
-                                                   platform::ImageStyle::SCREEN);
+std::optional<platform::ImageError> screenshot(
+    const platform::TestMachine& m, const std::string& path,
+    platform::ImageStyle style = platform::ImageStyle::SCREEN);
 
 }  // namespace harness
