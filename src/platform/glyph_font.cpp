@@ -50,7 +50,7 @@ std::optional<char32_t> code_point_of(std::string_view line, std::size_t colon) 
 
 bool Glyph::lit(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= GLYPH_HEIGHT) return false;
-  return (rows[static_cast<std::size_t>(y)] >> (15 - x) & 1u) != 0;
+  return ((rows[static_cast<std::size_t>(y)] >> (15 - x)) & 1) != 0;
 }
 
 void GlyphFont::set_path(std::string path) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "devices/graphics_element.h"
@@ -197,6 +199,35 @@ TEST(GraphicsDriver, ReadsNoFurtherThanTheBlockSays) {
   EXPECT_EQ(d.call(GRAPHICS_EXECUTE, block), 0);
   EXPECT_EQ(d.plane().at(3, 1), 7);
   EXPECT_EQ(d.plane().at(0x30, 0x40), 0);
+}
+
+// Blocks of every shape, most with consistent lengths and a known header:
+// whatever they say, the driver answers with a status and stays on its plane
+// (the sanitizer build checks every access).
+TEST(GraphicsDriver, AnswersEveryBlockWithinItsBounds) {
+  std::mt19937 random(6);
+  const auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  const int known[][2] = {{4, 2}, {4, 11}, {4, 12}, {5, 4}, {5, 22}, {5, 23}, {5, 28}, {6, 1}};
+  GraphicsDriver d = ready_driver();
+  for (int round = 0; round < 20000; ++round) {
+    const int n = pick(0, 1) != 0 ? 2 * pick(0, 3) : pick(0, 260);
+    const auto& [element_class, id] = known[pick(0, 7)];
+    const int header = pick(0, 9) != 0 ? element_class << 12 | id << 5 | 31 : pick(0, 0xFFFF);
+    const int length = pick(0, 9) != 0 ? n + 4 : pick(0, 0xFFFF);
+    Bytes block = words({length, header, n});
+    while (block.size() < static_cast<std::size_t>(n) + 6) {
+      block.push_back(static_cast<std::uint8_t>(pick(0, 1) != 0 ? pick(0, 255) : pick(0, 20)));
+    }
+    block.resize(
+        static_cast<std::size_t>(std::max(0, static_cast<int>(block.size()) + pick(-7, 2))));
+    const int status = d.call(GRAPHICS_EXECUTE, block);
+    ASSERT_GE(status, 0);
+    ASSERT_LE(status, status_of(GraphicsStatus::BAD_PARAMETER));
+  }
+  EXPECT_EQ(d.plane().width(), 640);
+  EXPECT_EQ(d.plane().height(), 400);
 }
 
 }  // namespace
