@@ -83,9 +83,8 @@ RgbImage cut(const RgbImage& image, const DotRect& r) {
 
 ImageResult ScreenImager::compose(const ScreenModel& screen, const GraphicsPlane& plane,
                                   ImageStyle style, std::optional<DotRect> crop) {
-  const int cell_width = plane.width() / SCREEN_COLUMNS;
-  const int cell_height = plane.height() / SCREEN_ROWS;
-  if (cell_width == 0 || cell_height == 0) {
+  const DotGeometry cell{plane.width() / SCREEN_COLUMNS, plane.height() / SCREEN_ROWS};
+  if (cell.cell_width == 0 || cell.cell_height == 0) {
     return {{}, ImageError{ImageError::NO_PLANE, "the graphics plane has no room for the text"}};
   }
   DotRect area{0, 0, plane.width() - 1, plane.height() - 1};
@@ -96,47 +95,53 @@ ImageResult ScreenImager::compose(const ScreenModel& screen, const GraphicsPlane
       return {{}, ImageError{ImageError::EMPTY_CROP, "the crop rectangle misses the plane"}};
     }
   }
+  if (std::optional<ImageError> error = load_glyphs(screen)) return {{}, std::move(error)};
 
-  // The character of every cell that shows one, and the glyphs they need.
-  std::array<std::array<char32_t, SCREEN_COLUMNS>, SCREEN_ROWS> shown{};
-  std::vector<char32_t> needed{REPLACEMENT};
+  RgbImage image = RgbImage::blank(plane.width(), plane.height());
+  paint_graphics(image, plane, style);
+  paint_text(image, screen, cell, style);
+  if (!crop) return {std::move(image), std::nullopt};
+  return {cut(image, area), std::nullopt};
+}
+
+std::optional<ImageError> ScreenImager::load_glyphs(const ScreenModel& screen) {
+  std::vector<char32_t> needed;
   for (int row = 1; row <= SCREEN_ROWS; ++row) {
     for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
       const Cell& cell = screen.cell(row, column);
       if (cell.kind == Cell::TRAIL) continue;
       const char32_t c = characters_.of(cell);
-      shown[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] = c;
       if (!is_blank(c)) needed.push_back(c);
     }
   }
-  if (needed.size() > 1) {
-    if (std::optional<ImageError> error = font_.load(needed)) return {{}, std::move(error)};
-  }
+  if (needed.empty()) return std::nullopt;
+  needed.push_back(REPLACEMENT);
+  return font_.load(needed);
+}
 
-  RgbImage image = RgbImage::blank(plane.width(), plane.height());
-  paint_graphics(image, plane, style);
+void ScreenImager::paint_text(RgbImage& image, const ScreenModel& screen, const DotGeometry& cell,
+                              ImageStyle style) {
   for (int row = 1; row <= SCREEN_ROWS; ++row) {
     for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-      const Cell& cell = screen.cell(row, column);
-      const char32_t c =
-          shown[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
-      if (cell.kind == Cell::TRAIL || (is_blank(c) && !cell.attributes.reverse)) continue;
-      const int cells = cell.kind == Cell::LEAD && column < SCREEN_COLUMNS ? 2 : 1;
-      const CellBox box{(column - 1) * cell_width, (row - 1) * cell_height, cells * cell_width,
-                        cell_height};
-      Rgb ink = text_colour(style, cell.attributes);
-      if (cell.attributes.reverse) {
+      const Cell& cell_at = screen.cell(row, column);
+      if (cell_at.kind == Cell::TRAIL) continue;
+      const char32_t c = characters_.of(cell_at);
+      const bool reverse = cell_at.attributes.reverse;
+      if (is_blank(c) && !reverse) continue;
+      const int cells = cell_at.kind == Cell::LEAD && column < SCREEN_COLUMNS ? 2 : 1;
+      const CellBox box{(column - 1) * cell.cell_width, (row - 1) * cell.cell_height,
+                        cells * cell.cell_width, cell.cell_height};
+      Rgb ink = text_colour(style, cell_at.attributes);
+      if (reverse) {
         fill_box(image, box, ink);
         ink = background_colour(style);
       }
       if (is_blank(c)) continue;
       const Glyph* glyph = font_.find(c);
       if (glyph == nullptr) glyph = font_.find(REPLACEMENT);
-      if (glyph != nullptr) draw_glyph(image, *glyph, box, cell_width, ink);
+      if (glyph != nullptr) draw_glyph(image, *glyph, box, cell.cell_width, ink);
     }
   }
-  if (!crop) return {std::move(image), std::nullopt};
-  return {cut(image, area), std::nullopt};
 }
 
 }  // namespace platform

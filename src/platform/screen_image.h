@@ -37,6 +37,12 @@ class ScreenImager {
                       std::optional<DotRect> crop = std::nullopt);
 
  private:
+  // Reads the glyphs of the characters on the screen that were not read yet.
+  std::optional<ImageError> load_glyphs(const ScreenModel& screen);
+  // Draws every cell that shows a character or reverse video over the image.
+  void paint_text(RgbImage& image, const ScreenModel& screen, const DotGeometry& cell,
+                  ImageStyle style);
+
   GlyphFont font_;
   CellCharacters characters_;
 };

@@ -269,24 +269,33 @@ TEST_F(ScreenImageFont, MissingOrUnreadableFontIsAnErrorNamingTheFile) {
 }
 
 // The font is opened only when an image needs a glyph, and read again only
-// for glyphs not read before.
+// for glyphs not asked for before; a malformed glyph line counts as no glyph.
 TEST_F(ScreenImageFont, ReadsTheFontLazilyAndOnlyForNewGlyphs) {
   const std::string font = path("small.hex");
-  ScreenImager imager(font);
+  ScreenImager imager(font);  // before the file exists
   {
     std::ofstream out(font);
     out << "0041:0000000018242442427E424242420000\n"
-           "3042:00000100010001601F800200022003F806240A421282210222041C0800300000\n"
-           "0042:bad\n";
+           "3042:00000100010001601F800200022003F806240A421282210222041C0800300000\r\n"
+           "0042:0000000018242442427E42424242000\n";
   }
   Scene s;
-  s.write("Aあ");
+  s.write("AあB");
+  const auto dots_in_cell = [&s](const RgbImage& image, int column) {
+    int dots = 0;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = s.left(column); x < s.left(column + 1); ++x) dots += image.at(x, y) != BLACK;
+    }
+    return dots;
+  };
   ASSERT_TRUE(imager.compose(s.screen, s.plane, ImageStyle::SCREEN).ok());
   std::filesystem::remove(font);
   const ImageResult again = imager.compose(s.screen, s.plane, ImageStyle::SCREEN);
   ASSERT_TRUE(again.ok());
-  EXPECT_EQ(again.image.at(3, 4), WHITE);  // a dot of the A
-  s.write("B");
+  EXPECT_EQ(dots_in_cell(again.image, 1), 24);  // the A of the file
+  EXPECT_GT(dots_in_cell(again.image, 2) + dots_in_cell(again.image, 3), 30);
+  EXPECT_EQ(dots_in_cell(again.image, 4), 0);  // no B, and no replacement glyph
+  s.write("C");
   const ImageResult more = imager.compose(s.screen, s.plane, ImageStyle::SCREEN);
   ASSERT_FALSE(more.ok());
   EXPECT_EQ(more.error->kind, ImageError::FONT_UNAVAILABLE);
