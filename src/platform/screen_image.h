@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/cell_characters.h"
 #include "platform/glyph_font.h"
@@ -32,7 +33,9 @@ class ScreenImager {
   // width / 80 by height / 25 dots, a double-byte character two cells wide.
   // Text dots lie over the graphics; the rest of a cell shows the graphics
   // beneath, and a reverse-video cell is filled. With a crop, only the dots
-  // of the plane inside it (clipped to the plane).
+  // of the plane inside it (clipped to the plane). An error, and no image,
+  // when the plane has no room for the cells, the crop misses the plane or
+  // the font cannot be read.
   ImageResult compose(const ScreenModel& screen, const GraphicsPlane& plane, ImageStyle style,
                       std::optional<DotRect> crop = std::nullopt);
 
