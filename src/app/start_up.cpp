@@ -13,6 +13,8 @@
 #include "devices/chart_printing.h"
 #include "devices/graphics.h"
 #include "devices/printer.h"
+#include "diagnosis/caution_days.h"
+#include "diagnosis/diagnosis_dialog.h"
 #include "entry/date_state.h"
 #include "model/rhythm.h"
 #include "platform/machine.h"
@@ -51,6 +53,8 @@ void reset_globals() {
   today = Today{};
   explanation_line = 0;
   rhythm_states = {};
+  caution_column = {};
+  diag_date = 0;
 }
 
 namespace {
