@@ -64,6 +64,10 @@ void RealMachine::restore_terminal() {
   raw_mode_ = false;
 }
 
+// The console bell, outside the program's own stream: the printer rings it
+// when a page cannot be written.
+void RealMachine::ring_bell() { write_all(STDOUT_FILENO, "\a"); }
+
 bool RealMachine::obtain_storage() {
   try {
     storage_.assign(WORKING_STORAGE_BYTES, 0);

@@ -41,12 +41,14 @@ class RealMachine : public Machine {
 
  private:
   void restore_terminal();
+  void ring_bell();
 
   std::vector<std::string> arguments_;
   std::vector<char> storage_;
   ScreenModel screen_;
   GraphicsDriver driver_;
-  PrinterService printer_{screen_, driver_.plane()};
+  // Pages go into the current directory.
+  PrinterService printer_{screen_, driver_.plane(), ".", [this] { ring_bell(); }};
   bool raw_mode_ = false;
   termios saved_modes_{};
 };
