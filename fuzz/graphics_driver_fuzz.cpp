@@ -20,14 +20,22 @@ using platform::GraphicsStatus;
 // The class and id of each kind of element.
 std::pair<int, int> element_code(platform::ElementKind kind) {
   switch (kind) {
-    case platform::ElementKind::DISJOINT_POLYLINE: return {4, 2};
-    case platform::ElementKind::RECTANGLE: return {4, 11};
-    case platform::ElementKind::CIRCLE: return {4, 12};
-    case platform::ElementKind::LINE_COLOUR: return {5, 4};
-    case platform::ElementKind::INTERIOR_STYLE: return {5, 22};
-    case platform::ElementKind::FILL_COLOUR: return {5, 23};
-    case platform::ElementKind::EDGE_WIDTH: return {5, 28};
-    case platform::ElementKind::ESCAPE: return {6, 1};
+    case platform::ElementKind::DISJOINT_POLYLINE:
+      return {4, 2};
+    case platform::ElementKind::RECTANGLE:
+      return {4, 11};
+    case platform::ElementKind::CIRCLE:
+      return {4, 12};
+    case platform::ElementKind::LINE_COLOUR:
+      return {5, 4};
+    case platform::ElementKind::INTERIOR_STYLE:
+      return {5, 22};
+    case platform::ElementKind::FILL_COLOUR:
+      return {5, 23};
+    case platform::ElementKind::EDGE_WIDTH:
+      return {5, 28};
+    case platform::ElementKind::ESCAPE:
+      return {6, 1};
   }
   return {0, 0};
 }
@@ -38,9 +46,8 @@ void check_accepted(std::span<const std::uint8_t> block) {
   const harness::ElementWords words =
       harness::decode_element(std::vector<std::uint8_t>(block.begin(), block.end()));
   const auto [element_class, id] = element_code(decoded.element.kind);
-  const std::vector<int> parameters(
-      decoded.element.parameters.begin(),
-      decoded.element.parameters.begin() + decoded.element.count);
+  const std::vector<int> parameters(decoded.element.parameters.begin(),
+                                    decoded.element.parameters.begin() + decoded.element.count);
   if (words.element_class != element_class || words.id != id || words.parameters != parameters) {
     finding("accepted element " + std::to_string(element_class) + "/" + std::to_string(id) +
             " differs from its block");

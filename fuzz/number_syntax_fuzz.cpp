@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::optional<std::int32_t> got = convert_number(text);
   const std::optional<std::int32_t> expected = expected_value(text);
-  if (got != expected) finding("convert_number gave " + shown(got) + ", expected " + shown(expected));
+  if (got != expected)
+    finding("convert_number gave " + shown(got) + ", expected " + shown(expected));
   return 0;
 }

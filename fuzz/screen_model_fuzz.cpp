@@ -20,7 +20,8 @@ using platform::ScreenModel;
 void check_well_formed(const ScreenModel& s) {
   if (s.cursor_row() < 1 || s.cursor_row() > SCREEN_ROWS || s.cursor_column() < 1 ||
       s.cursor_column() > SCREEN_COLUMNS + 1) {
-    finding("cursor at " + std::to_string(s.cursor_row()) + "," + std::to_string(s.cursor_column()));
+    finding("cursor at " + std::to_string(s.cursor_row()) + "," +
+            std::to_string(s.cursor_column()));
   }
   for (int row = 1; row <= SCREEN_ROWS; ++row) {
     for (int column = 1; column <= SCREEN_COLUMNS; ++column) {

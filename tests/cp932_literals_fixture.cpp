@@ -10,16 +10,18 @@ extern const char cp932_fixture_chars[];
 extern const std::int64_t cp932_fixture_number;
 
 const char* const cp932_fixture_texts[] = {
-    "ソ表能十",              // trail bytes 0x5C, the backslash
-    "ソ\\表\"能'",           // escapes next to them
-    "\x41あ\101い1",         // hexadecimal and octal escapes before texts
-    "あ1234５６ｱｲｳ｡",       // digits after a converted character
+    "ソ表能十",                // trail bytes 0x5C, the backslash
+    "ソ\\表\"能'",             // escapes next to them
+    "\x41あ\101い1",           // hexadecimal and octal escapes before texts
+    "あ1234５６ｱｲｳ｡",          // digits after a converted character
     "\u3042\U00003044\u0041",  // universal character names
-    "～－∥￢¢£¬",             // characters whose CP932 mapping differs by table
+    "～－∥￢¢£¬",              // characters whose CP932 mapping differs by table
     R"(raw あ "quoted" \n ?)",
     R"x(two
 lines ソ )" end)x",
-    "" "連結" "された",
+    ""
+    "連結"
+    "された",
 };
 
 const char8_t* const cp932_fixture_utf8 = u8"そのまま";

@@ -41,7 +41,8 @@ std::map<std::string, Section> loaded_sections(const std::string& path) {
   std::map<std::string, Section> sections;
   if (file.size() < sizeof(Elf64_Ehdr) || file.compare(0, 4, ELFMAG) != 0) return sections;
   const auto header = read_at<Elf64_Ehdr>(file, 0);
-  const auto names = read_at<Elf64_Shdr>(file, header.e_shoff + header.e_shstrndx * sizeof(Elf64_Shdr));
+  const auto names =
+      read_at<Elf64_Shdr>(file, header.e_shoff + header.e_shstrndx * sizeof(Elf64_Shdr));
   for (std::uint16_t i = 0; i < header.e_shnum; ++i) {
     const auto s = read_at<Elf64_Shdr>(file, header.e_shoff + i * sizeof(Elf64_Shdr));
     if ((s.sh_flags & SHF_ALLOC) == 0) continue;

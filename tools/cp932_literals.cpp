@@ -49,6 +49,13 @@ class Rewriter {
   void convert_literal(char quote);
   void convert_raw_string();
   void emit_cp932(std::string_view utf8);
+  std::size_t emit_non_ascii_run(std::string_view text, std::size_t from);
+  struct RawString {
+    std::size_t body;      // first character after the opening parenthesis
+    std::size_t body_end;  // the closing parenthesis
+    std::size_t end;       // just after the closing quote
+  };
+  RawString raw_string(std::size_t quote) const;
   void emit_code_point(std::uint32_t code_point);
 
   std::string_view in_;
@@ -62,7 +69,9 @@ bool identifier_char(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
 }
 
-bool non_ascii(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+bool non_ascii(char c) {
+  return static_cast<unsigned char>(c) >= 0x80;
+}
 
 void Rewriter::fail(const std::string& what) const {
   throw std::runtime_error("line " + std::to_string(line_) + ": " + what);
@@ -145,6 +154,25 @@ void Rewriter::emit_code_point(std::uint32_t code_point) {
   emit_cp932(utf8);
 }
 
+// The run of non-ASCII characters of text from `from`, as CP932 escapes;
+// returns where the run ends.
+std::size_t Rewriter::emit_non_ascii_run(std::string_view text, std::size_t from) {
+  std::size_t end = from;
+  while (end < text.size() && non_ascii(text[end])) ++end;
+  emit_cp932(text.substr(from, end - from));
+  return end;
+}
+
+// The parts of the raw string whose opening quote is at `quote`.
+Rewriter::RawString Rewriter::raw_string(std::size_t quote) const {
+  const std::size_t open = in_.find('(', quote + 1);
+  if (open == in_.npos) fail("malformed raw string");
+  const std::string closing = ")" + std::string(in_.substr(quote + 1, open - quote - 1)) + "\"";
+  const std::size_t close = in_.find(closing, open + 1);
+  if (close == in_.npos) fail("unterminated raw string");
+  return {open + 1, close, close + closing.size()};
+}
+
 // An ordinary "..." or '...' literal: ASCII and escapes are kept, every other
 // character and every \u or \U name becomes its CP932 bytes.
 void Rewriter::convert_literal(char quote) {
@@ -167,10 +195,7 @@ void Rewriter::convert_literal(char quote) {
     } else if (c == '\\') {
       copy(2);
     } else if (non_ascii(c)) {
-      std::size_t end = pos_;
-      while (end < in_.size() && non_ascii(in_[end])) ++end;
-      emit_cp932(in_.substr(pos_, end - pos_));
-      pos_ = end;
+      pos_ = emit_non_ascii_run(in_, pos_);
     } else {
       copy(1);
     }
@@ -180,12 +205,8 @@ void Rewriter::convert_literal(char quote) {
 // R"delim(...)delim" becomes ordinary literals, one a line, joined by
 // concatenation so that the line numbers stay.
 void Rewriter::convert_raw_string() {
-  const std::size_t open = in_.find('(', pos_ + 2);
-  if (open == in_.npos) fail("malformed raw string");
-  const std::string closing = ")" + std::string(in_.substr(pos_ + 2, open - pos_ - 2)) + "\"";
-  const std::size_t close = in_.find(closing, open + 1);
-  if (close == in_.npos) fail("unterminated raw string");
-  const std::string_view body = in_.substr(open + 1, close - open - 1);
+  const RawString raw = raw_string(pos_ + 1);
+  const std::string_view body = in_.substr(raw.body, raw.body_end - raw.body);
   out_.push_back('"');
   for (std::size_t i = 0; i < body.size();) {
     const char c = body[i];
@@ -194,10 +215,7 @@ void Rewriter::convert_raw_string() {
       ++line_;
       ++i;
     } else if (non_ascii(c)) {
-      std::size_t end = i;
-      while (end < body.size() && non_ascii(body[end])) ++end;
-      emit_cp932(body.substr(i, end - i));
-      i = end;
+      i = emit_non_ascii_run(body, i);
     } else {
       if (c == '"' || c == '\\' || c == '?') out_.push_back('\\');
       out_.push_back(c);
@@ -205,19 +223,14 @@ void Rewriter::convert_raw_string() {
     }
   }
   out_.push_back('"');
-  pos_ = close + closing.size();
+  pos_ = raw.end;
 }
 
 // A literal with an encoding prefix keeps its own encoding; it is copied,
 // raw or not.
 void Rewriter::copy_prefixed_literal(std::string_view prefix) {
   if (prefix.ends_with('R')) {
-    const std::size_t open = in_.find('(', pos_ + 1);
-    if (open == in_.npos) fail("malformed raw string");
-    const std::string closing = ")" + std::string(in_.substr(pos_ + 1, open - pos_ - 1)) + "\"";
-    const std::size_t close = in_.find(closing, open + 1);
-    if (close == in_.npos) fail("unterminated raw string");
-    copy(close + closing.size() - pos_);
+    copy(raw_string(pos_).end - pos_);
     return;
   }
   const char quote = peek();
