@@ -68,6 +68,22 @@ int next_page_number(const std::filesystem::path& directory) {
   return highest + 1;
 }
 
+// A new empty file in the directory that no page name can take, for a page
+// while it is written.
+std::optional<std::filesystem::path> create_hidden_file(const std::filesystem::path& directory) {
+  for (int attempt = 0; attempt <= HIGHEST_PAGE; ++attempt) {
+    std::filesystem::path path = directory / (".tov-print-" + std::to_string(::getpid()) + "-" +
+                                              std::to_string(attempt) + ".tmp");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 // How often a page repeats each row of dots to keep the screen's proportions:
 // the 8-dot mode's cells are as high as wide, its dots were twice as high as
 // wide on the screen.
@@ -133,24 +149,25 @@ void PrinterService::print_page(std::optional<DotRect> region) {
   if (!printed && ring_bell_) ring_bell_();
 }
 
-// Creates the next free page file, never opening one that exists; a page that
-// cannot be written in full leaves no file behind.
+// Writes the page to a hidden file of its own, then gives it the next free
+// page name, never one that exists. A page name thus only ever holds a whole
+// page, even when the program is killed while writing it.
 bool PrinterService::write_page(const RgbImage& page) {
-  for (int number = next_page_number(directory_); number <= HIGHEST_PAGE; ++number) {
-    const std::filesystem::path path = directory_ / page_name(number);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return false;
+  const std::optional<std::filesystem::path> temporary = create_hidden_file(directory_);
+  if (!temporary) return false;
+  bool named = false;
+  if (!write_png(page, temporary->string())) {
+    for (int number = next_page_number(directory_); number <= HIGHEST_PAGE; ++number) {
+      const std::filesystem::path path = directory_ / page_name(number);
+      if (::link(temporary->c_str(), path.c_str()) == 0) {
+        named = true;
+        break;
+      }
+      if (errno != EEXIST) break;
     }
-    ::close(fd);
-    if (write_png(page, path.string())) {
-      ::unlink(path.c_str());
-      return false;
-    }
-    return true;
   }
-  return false;
+  ::unlink(temporary->c_str());
+  return named;
 }
 
 }  // namespace platform
