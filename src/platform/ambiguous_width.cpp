@@ -130,9 +130,10 @@ std::string two_column_text(std::string_view utf8, AmbiguousWidth width) {
     if (utf8 == BLACK_SQUARE) return std::string(FULL_BLOCK) + std::string(FULL_BLOCK);
     return std::string(utf8) + " ";
   }
-  // Unknown: save the cursor, draw, restore it, and move two columns on.
+  // Unknown: blank both columns, draw from the first, and move two columns on.
   return "\x1b"
-         "7" +
+         "7  \x1b"
+         "8" +
          std::string(utf8) +
          "\x1b"
          "8\x1b[2C";

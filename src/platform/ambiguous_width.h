@@ -31,7 +31,8 @@ std::vector<CursorReport> take_cursor_reports(std::string& bytes);
 // What to send for a double-byte character (given in UTF-8) so that it takes
 // exactly two columns: the character itself where the terminal draws it two
 // columns wide, else padded (■ as two full blocks, so block letters stay
-// solid), or with the cursor put two columns on when the width is unknown.
+// solid), or over two blanked columns with the cursor put two columns on
+// when the width is unknown.
 std::string two_column_text(std::string_view utf8, AmbiguousWidth width);
 
 }  // namespace platform

@@ -83,7 +83,8 @@ TEST(AmbiguousWidth, DoubleByteCharactersKeepTwoColumns) {
       {"■", AmbiguousWidth::WIDE, "■"},
       {"◇", AmbiguousWidth::UNKNOWN,
        "\x1b"
-       "7◇\x1b"
+       "7  \x1b"
+       "8◇\x1b"
        "8\x1b[2C"},
   };
   for (const Case& c : cases) EXPECT_EQ(two_column_text(c.character, c.width), c.text) << c.text;
