@@ -11,6 +11,8 @@
 #include "console/keyboard.h"
 #include "console/line_editor.h"
 #include "devices/graphics.h"
+#include "diagnosis/caution_days.h"
+#include "diagnosis/diagnosis_dialog.h"
 #include "entry/date_state.h"
 #include "model/rhythm.h"
 #include "platform/machine.h"
@@ -47,6 +49,8 @@ void reset_globals() {
   today = Today{};
   explanation_line = 0;
   rhythm_states = {};
+  caution_column = {};
+  diag_date = 0;
 }
 
 namespace {

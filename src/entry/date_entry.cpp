@@ -1,6 +1,47 @@
 #include "entry/date_entry.h"
 
-void ask_birthday() {}
-void ask_chart_month() {}
-void advance_chart_month() {}
-void clear_dialog_area() {}
+#include "console/console_output.h"
+#include "entry/birthday_confirmation.h"
+#include "entry/date_fields.h"
+#include "entry/date_state.h"
+
+void ask_birthday() {
+  if (entry_state == ENTRY_CONFIRMED) {
+    confirm_birthday();
+    if (entry_state == ENTRY_CONFIRMED) return;
+  }
+  entry_state = ENTRY_BIRTHDAY;
+  locate(16, 14);
+  print_text("◆ あなたの誕生日は？　　　　　　　　");
+  enter_date_fields();
+  if (entry_state != ENTRY_CONFIRMED) birth_date = work_date;
+  birth_day_number = day_number(birth_date);
+  clear_dialog_area();
+}
+
+void ask_chart_month() {
+  entry_state = ENTRY_MONTH;
+  locate(16, 14);
+  print_text("◆ 調べたいのは？　　　　　　　　　　");
+  enter_date_fields();
+  chart_month = ChartMonth{work_date.year, work_date.month};
+  chart_first_day_number = day_number(work_date);
+  entry_state = ENTRY_CONFIRMED;
+}
+
+void advance_chart_month() {
+  chart_month.month += 1;
+  if (chart_month.month >= 13) {
+    chart_month.month = 1;
+    chart_month.year += 1;
+  }
+  work_date = Date{chart_month.year, chart_month.month, 1};
+  chart_first_day_number = day_number(work_date);
+}
+
+void clear_dialog_area() {
+  for (std::int32_t row = 18; row <= 20; ++row) {
+    locate(row, 14);
+    print_text("　　　　　　　　　　　　　　　　　　　　");
+  }
+}

@@ -18,6 +18,8 @@ Script& Script::type(std::string_view utf8) {
     if (platform::is_lead_byte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size()) {
       keys_.push_back(static_cast<unsigned char>(bytes[++i]));
     }
+    // An ESC typed alone is seen to be alone by one more poll that finds nothing.
+    if (bytes[i] == '\x1b') keys_.push_back(platform::SCRIPT_NOTHING);
   }
   return *this;
 }

@@ -18,7 +18,8 @@ std::string sj(std::string_view utf8);
 class Script {
  public:
   // Each character of the text typed on its own, after a moment with nothing
-  // pending (so every ESC in it is a lone ESC). UTF-8 becomes CP932.
+  // pending (so every ESC in it is a lone ESC, followed by a quiet poll).
+  // UTF-8 becomes CP932.
   Script& type(std::string_view utf8);
   // Bytes arriving together, with nothing pending before them only.
   Script& burst(std::string_view bytes);
