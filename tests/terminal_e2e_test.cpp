@@ -1,0 +1,363 @@
+// The program in a real terminal emulator: tmux, with the date fixed by
+// faketime. The rows tmux shows are compared with the screen model of the same
+// session run in-process.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "harness/session.h"
+#include "harness/terminal_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using harness::Script;
+
+constexpr const char* FIXED_TIME = "@2026-03-15 12:00:00";
+constexpr platform::SystemDate FIXED_DATE{2026, 3, 15, 1};
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// Row r of captured rows, empty past the last.
+std::string row_of(const std::vector<std::string>& rows, int r) {
+  return r >= 0 && static_cast<std::size_t>(r) < rows.size() ? rows[static_cast<std::size_t>(r)]
+                                                             : "";
+}
+
+bool installed(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A tmux server of its own with one window that runs the program from a small
+// shell script, which notes the terminal modes before and after and then
+// prints "PROMPT" and the program's exit status where the program left the
+// cursor, as a shell's prompt would be.
+class Terminal {
+ public:
+  Terminal(const std::string& arguments, int columns = 80, int rows = 25,
+           const std::string& before = "") {
+    char name[] = "/tmp/tov-terminal-XXXXXX";
+    dir_ = mkdtemp(name);
+    std::ofstream(dir_ / "tmux.conf") << "set -g status off\nset -g escape-time 0\n";
+    std::ofstream(dir_ / "run.sh") << "stty -g > modes-before\n"
+                                   << before << "MDELAY=0 " << TOV_BINARY << " " << arguments
+                                   << "\nstatus=$?\nstty -g > modes-after\n"
+                                   << "printf PROMPT$status\nexec sleep 3600\n";
+    tmux("-f " + (dir_ / "tmux.conf").string() + " -u new-session -d -x " +
+         std::to_string(columns) + " -y " + std::to_string(rows) + " -c " + dir_.string() +
+         " -s t 'env LANG=C.UTF-8 LC_ALL=C.UTF-8 faketime -f \"" + FIXED_TIME + "\" sh run.sh'");
+  }
+  ~Terminal() {
+    tmux("kill-server");
+    fs::remove_all(dir_);
+  }
+
+  std::string tmux(const std::string& command) const {
+    return output_of("LANG=C.UTF-8 tmux -S " + (dir_ / "socket").string() + " " + command +
+                     " 2>/dev/null");
+  }
+  // The visible rows, 1-based (rows()[0] is empty); with escapes, their SGR too.
+  std::vector<std::string> rows(bool escapes = false) const {
+    std::vector<std::string> rows{""};
+    std::istringstream lines(
+        tmux(std::string("capture-pane -p ") + (escapes ? "-e " : "") + "-t t"));
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    return rows;
+  }
+  bool wait_until(const std::function<bool(const std::vector<std::string>&)>& ready) const {
+    for (auto until = std::chrono::steady_clock::now() + 10s;
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms)) {
+      if (ready(rows())) return true;
+    }
+    return false;
+  }
+  bool wait_for(const std::string& text) const {
+    return wait_until([&](const std::vector<std::string>& rows) {
+      for (const std::string& r : rows) {
+        if (r.find(text) != std::string::npos) return true;
+      }
+      return false;
+    });
+  }
+  // Keys by tmux's names (Enter, Escape, Right, BSpace, C-c), or text with -l.
+  void keys(const std::string& names) const { tmux("send-keys -t t " + names); }
+  void type(const std::string& text) const { tmux("send-keys -t t -l '" + text + "'"); }
+
+  struct Cursor {
+    int row;
+    int column;
+    bool visible;
+  };
+  Cursor cursor() const {
+    Cursor c{};
+    int visible = 0;
+    std::istringstream(tmux("display -p -t t '#{cursor_y} #{cursor_x} #{cursor_flag}'")) >> c.row >>
+        c.column >> visible;
+    ++c.row;
+    ++c.column;
+    c.visible = visible != 0;
+    return c;
+  }
+  // The program's process, found by its working directory.
+  pid_t program() const {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      std::error_code error;
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (fs::read_symlink(entry.path() / "cwd", error) == dir_ &&
+          fs::read_symlink(entry.path() / "exe", error) == fs::path(TOV_BINARY)) {
+        return static_cast<pid_t>(std::stoi(name));
+      }
+    }
+    return -1;
+  }
+  bool modes_restored() const {
+    const std::string before = read_file(dir_ / "modes-before");
+    return !before.empty() && before == read_file(dir_ / "modes-after");
+  }
+
+ private:
+  fs::path dir_;
+};
+
+class TerminalTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!installed("tmux") || !installed("faketime")) GTEST_SKIP() << "needs tmux and faketime";
+  }
+};
+
+// The screen model after the same keys, typed in-process.
+std::unique_ptr<harness::Result> model_after(const std::string& tail, const std::string& keys) {
+  return harness::run_session(
+      {.command_tail = tail, .script = Script().type(keys), .date = FIXED_DATE});
+}
+
+void expect_rows_match(const Terminal& t, const harness::Result& model, int last_row) {
+  const std::vector<std::string> rows = t.rows();
+  for (int row = 1; row <= last_row; ++row) {
+    EXPECT_EQ(harness::text_of_captured_row(row_of(rows, row)),
+              harness::narrow_terminal_row(model.machine.screen, row))
+        << "row " << row;
+  }
+}
+
+const std::string PAGE_1 = "ミニ解説(1)";
+const std::string PAGE_2 = "ミニ解説(2)";
+const std::string CONFIRMATION = "あなたの誕生日は、";
+
+TEST_F(TerminalTest, TitleAndChartShowWhatTheScreenModelHolds) {
+  Terminal t("24 1956,3,1");
+  ASSERT_TRUE(t.wait_for(CONFIRMATION));
+  expect_rows_match(t, *model_after("24 1956,3,1", ""), 25);  // the block letters among them
+  t.keys("Enter");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(PAGE_1));
+  expect_rows_match(t, *model_after("24 1956,3,1", "\r\r"), 25);
+  EXPECT_FALSE(t.cursor().visible);
+  const std::vector<std::string> coloured = t.rows(true);
+  EXPECT_NE(coloured[18].find("\x1b[36m*･･････････ バイオリズム"), std::string::npos)
+      << coloured[18];
+}
+
+TEST_F(TerminalTest, ArrowKeysAreOneKeyEachAndEscAloneRestarts) {
+  Terminal t("24 1956,3,1");
+  ASSERT_TRUE(t.wait_for(CONFIRMATION));
+  t.keys("Enter");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(PAGE_1));
+  t.keys("Right");
+  ASSERT_TRUE(t.wait_for(PAGE_2));
+  t.keys("Up");
+  ASSERT_TRUE(t.wait_for("ミニ解説(3)"));
+  t.keys("Home");  // dropped whole, no key at all
+  t.keys("Right");
+  ASSERT_TRUE(t.wait_for("ミニ解説(4)"));
+  EXPECT_NE(row_of(t.rows(), 16).find("生まれ"), std::string::npos);  // still the chart
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_for(CONFIRMATION));  // the title again, with the confirmation
+}
+
+TEST_F(TerminalTest, BackspaceEditsAYearTypedInFullWidthDigits) {
+  Terminal t("24");
+  ASSERT_TRUE(t.wait_for("あなたの誕生日は？"));
+  t.type("１９５７");
+  t.keys("BSpace");
+  t.type("６");
+  ASSERT_TRUE(t.wait_for("西暦年  １９５６"));
+  t.keys("Enter");
+  t.type("3");
+  t.keys("Enter");
+  t.type("1");
+  t.keys("Enter");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(PAGE_1));
+  EXPECT_TRUE(t.wait_for("1956年 3月 1日(木) 生まれ"));
+}
+
+TEST_F(TerminalTest, FarewellStaysOnRow10AndThePromptFollowsOnRow23) {
+  Terminal t("24 1956,3,1");
+  ASSERT_TRUE(t.wait_for(CONFIRMATION));
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_for("PROMPT1"));
+  const std::vector<std::string> rows = t.rows();
+  for (int row = 1; row < static_cast<int>(rows.size()); ++row) {
+    if (row == 10) {
+      EXPECT_EQ(row_of(rows, row), std::string(24, ' ') + "★ ☆ ★ ☆   ま た ね  ☆ ★ ☆ ★");
+    } else if (row == 23) {
+      EXPECT_EQ(row_of(rows, row), "PROMPT1");
+    } else {
+      EXPECT_EQ(harness::text_of_captured_row(row_of(rows, row)), "") << "row " << row;
+    }
+  }
+  EXPECT_TRUE(t.cursor().visible);
+  EXPECT_TRUE(t.modes_restored());
+}
+
+TEST_F(TerminalTest, CtrlCEndsWithCaretCAndStatusZero) {
+  Terminal t("24 1956,3,1");
+  ASSERT_TRUE(t.wait_for(CONFIRMATION));
+  t.keys("Enter");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(PAGE_1));
+  t.keys("C-c");
+  ASSERT_TRUE(t.wait_for("^CPROMPT0"));
+  EXPECT_TRUE(t.cursor().visible);
+  EXPECT_TRUE(t.modes_restored());
+}
+
+TEST_F(TerminalTest, UsageErrorAppearsInlineUnderThePrompt) {
+  Terminal t("1956,13,1", 80, 25, "printf 'earlier output\\n$ '\n");
+  ASSERT_TRUE(t.wait_for("PROMPT1"));
+  const std::vector<std::string> rows = t.rows();
+  ASSERT_GE(rows.size(), 5U);
+  EXPECT_EQ(rows[1], "earlier output");
+  EXPECT_EQ(rows[2], "$ ★ パラメータが異常です。　例) A>TOV 24  1956,3,1");
+  EXPECT_EQ(rows[3], "　　　　　　　　　　　　　　　　　[ﾄﾞｯﾄ][誕生日]");
+  EXPECT_EQ(rows[4], "PROMPT1");
+}
+
+TEST_F(TerminalTest, ResizeRepaintsAndASmallTerminalShowsWhatFits) {
+  Terminal t("24 1956,3,1");
+  ASSERT_TRUE(t.wait_for(CONFIRMATION));
+  t.keys("Enter");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(PAGE_1));
+  const auto model = model_after("24 1956,3,1", "\r\r");
+  t.tmux("resize-window -t t -x 50 -y 20");
+  ASSERT_TRUE(t.wait_until([](const auto& rows) { return rows.size() == 21; }));
+  std::this_thread::sleep_for(200ms);
+  const std::vector<std::string> rows = t.rows();
+  for (int row = 1; row <= 20; ++row) {
+    // The first 50 columns of each row; a character cut by the edge is not drawn.
+    std::string expected;
+    int columns = 0;
+    const std::string full = harness::narrow_terminal_row(model->machine.screen, row);
+    for (std::size_t i = 0; i < full.size();) {
+      std::size_t length = 1;
+      while (i + length < full.size() &&
+             (static_cast<unsigned char>(full[i + length]) & 0xC0) == 0x80) {
+        ++length;
+      }
+      const std::string character = full.substr(i, length);
+      columns += harness::character_columns(character);
+      if (columns > 50) break;
+      expected += character;
+      i += length;
+    }
+    while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+    EXPECT_EQ(harness::text_of_captured_row(row_of(rows, row)), expected) << "row " << row;
+  }
+  t.tmux("resize-window -t t -x 80 -y 25");
+  t.keys("Right");
+  ASSERT_TRUE(t.wait_for(PAGE_2));
+  expect_rows_match(t, *model_after("24 1956,3,1", "\r\rx"), 25);
+}
+
+TEST_F(TerminalTest, EveryEndRestoresTheTerminal) {
+  struct Case {
+    const char* what;
+    int signal;  // 0: the keyboard ends
+    int status;
+  };
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", SIGHUP, 128 + SIGHUP},
+      {"SIGINT", SIGINT, 128 + SIGINT},
+      {"a crash", SIGSEGV, 128 + SIGSEGV},
+      {"keyboard end", 0, 1},
+  };
+  for (const Case& c : cases) {
+    Terminal t(std::string("24 1956,3,1") + (c.signal == 0 ? " < /dev/null" : ""));
+    if (c.signal != 0) {
+      ASSERT_TRUE(t.wait_for(CONFIRMATION)) << c.what;
+      const pid_t pid = t.program();
+      ASSERT_GT(pid, 0) << c.what;
+      ASSERT_EQ(kill(pid, c.signal), 0) << c.what;
+    }
+    ASSERT_TRUE(t.wait_for("PROMPT" + std::to_string(c.status))) << c.what;
+    EXPECT_TRUE(t.cursor().visible) << c.what;
+    EXPECT_TRUE(t.modes_restored()) << c.what;
+    const std::vector<std::string> coloured = t.rows(true);
+    for (const std::string& row : coloured) {
+      if (row.find("PROMPT") != std::string::npos) {
+        EXPECT_EQ(row.find("\x1b[7m"), std::string::npos) << c.what;
+      }
+    }
+  }
+}
+
+TEST_F(TerminalTest, WaitingUsesNoProcessorTime) {
+  Terminal t("24 1956,3,1");
+  ASSERT_TRUE(t.wait_for(CONFIRMATION));
+  t.keys("Enter");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(PAGE_1));
+  const pid_t pid = t.program();
+  ASSERT_GT(pid, 0);
+  // utime and stime, fields 14 and 15 of /proc/PID/stat, in clock ticks
+  auto ticks = [pid] {
+    std::istringstream stat(read_file("/proc/" + std::to_string(pid) + "/stat"));
+    std::string field;
+    long total = 0;
+    for (int i = 1; i <= 15 && stat >> field; ++i) {
+      if (i >= 14) total += std::stol(field);
+    }
+    return total;
+  };
+  const char* seconds_text = std::getenv("TOV_IDLE_SECONDS");
+  const int seconds = seconds_text != nullptr ? std::atoi(seconds_text) : 2;
+  const long before = ticks();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const long used_ms = (ticks() - before) * 1000 / sysconf(_SC_CLK_TCK);
+  RecordProperty("idle_cpu_ms", static_cast<int>(used_ms));
+  std::printf("processor time in %d s of waiting at the chart: %ld ms\n", seconds, used_ms);
+  EXPECT_LE(used_ms, 10);
+}
+
+}  // namespace
