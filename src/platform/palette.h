@@ -1,0 +1,25 @@
+// The visible colours of the graphics plane's 16 colour indices and of the
+// text attributes, on the screen and on printed paper.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/rgb_image.h"
+#include "platform/screen_model.h"
+
+namespace platform {
+
+// SCREEN: black background, bright text, the palette as a display shows it.
+// PAPER: white background, black text, graphics in dark colours readable on white.
+enum class ImageStyle { SCREEN, PAPER };
+
+// Index 0 black, 1 blue, 2 red, 3 magenta, 4 green, 5 cyan, 6 yellow, 7 white,
+// 8 to 15 the light versions of 0 to 7. Index 0 is an unlit dot and shows the
+// background. Indices above 15 use their low four bits.
+Rgb graphics_colour(ImageStyle style, std::uint8_t index);
+// The background: what unlit dots and blank cells show.
+Rgb background_colour(ImageStyle style);
+// The colour of text written with these attributes (reverse video aside).
+Rgb text_colour(ImageStyle style, const Attributes& attributes);
+
+}  // namespace platform
