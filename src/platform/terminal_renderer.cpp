@@ -1,6 +1,7 @@
 #include "platform/terminal_renderer.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -25,8 +26,36 @@ std::string cursor_to_column(int column) {
   return "\x1b[" + std::to_string(column) + "G";
 }
 
+// A relative move by n (1 or more) with the final byte of its direction.
+std::string cursor_by(int n, char direction) {
+  return n == 1 ? std::string("\x1b[") + direction : "\x1b[" + std::to_string(n) + direction;
+}
+
 std::string cursor_forward(int columns) {
-  return columns == 1 ? "\x1b[C" : "\x1b[" + std::to_string(columns) + "C";
+  return cursor_by(columns, 'C');
+}
+
+// The shortest way along a row from column `from` (0 where unknown) to `to`.
+std::string horizontal_move(int from, int to) {
+  if (from == to) return "";
+  std::string best = cursor_to_column(to);
+  const auto consider = [&best](std::string s) {
+    if (s.size() < best.size()) best = std::move(s);
+  };
+  if (to == 1) consider("\r");
+  if (to > 1) consider("\r" + cursor_forward(to - 1));
+  if (from != 0 && to > from) consider(cursor_forward(to - from));
+  if (from != 0 && to < from) {
+    consider(cursor_by(from - to, 'D'));
+    if (from - to <= 3) consider(std::string(static_cast<std::size_t>(from - to), '\b'));
+  }
+  return best;
+}
+
+// Up or down from row `from` to `to`, the column kept.
+std::string vertical_move(int from, int to) {
+  if (from == to) return "";
+  return to > from ? cursor_by(to - from, 'B') : cursor_by(from - to, 'A');
 }
 
 void append_parameter(std::string& parameters, std::string_view p) {
@@ -119,95 +148,141 @@ int TerminalRenderer::unit_width(int row, int column) const {
   return wanted_[index(row, column)].kind == Shown::DOUBLE ? 2 : 1;
 }
 
-bool TerminalRenderer::unit_changed(int row, int column) const {
+bool TerminalRenderer::unit_changed(const Terminal& t, int row, int column) const {
   const std::size_t i = index(row, column);
-  if (wanted_[i] != shown_[i]) return true;
-  return unit_width(row, column) == 2 && wanted_[i + 1] != shown_[i + 1];
+  if (wanted_[i] != t.shown[i]) return true;
+  return unit_width(row, column) == 2 && wanted_[i + 1] != t.shown[i + 1];
 }
 
-void TerminalRenderer::draw_unit(int row, int column, std::string& out, Rendition& rendition,
-                                 int& cursor_column) const {
-  const Shown& s = wanted_[index(row, column)];
-  const Rendition text{s.attributes.foreground, s.attributes.reverse};
+// The rendition a cell needs; none for a blank, which looks the same in any
+// foreground colour.
+std::optional<TerminalRenderer::Rendition> TerminalRenderer::rendition_of(const Shown& s) const {
   switch (s.kind) {
     case Shown::BLANK:
-      change_rendition(out, rendition, text, text.reverse);
+      if (!s.attributes.reverse) return std::nullopt;
+      return Rendition{s.attributes.foreground, true};
+    case Shown::BRAILLE:
+      return Rendition{static_cast<std::uint8_t>(palette_foreground(s.second)), false};
+    default:
+      return Rendition{s.attributes.foreground, s.attributes.reverse};
+  }
+}
+
+void TerminalRenderer::draw_unit(int row, int column, std::string& out,
+                                 Rendition& rendition) const {
+  const Shown& s = wanted_[index(row, column)];
+  const std::optional<Rendition> wanted = rendition_of(s);
+  change_rendition(out, rendition, wanted.value_or(Rendition{}), wanted.has_value());
+  switch (s.kind) {
+    case Shown::BLANK:
       out.push_back(' ');
       break;
     case Shown::SINGLE:
-      change_rendition(out, rendition, text, true);
       out += glyphs_.single(s.first);
       break;
     case Shown::DOUBLE:
-      change_rendition(out, rendition, text, true);
       out += glyphs_.double_byte(s.first, s.second).text;
       break;
     case Shown::BRAILLE:
-      change_rendition(out, rendition,
-                       {static_cast<std::uint8_t>(palette_foreground(s.second)), false}, true);
       append_braille(out, s.first);
       break;
     case Shown::DOUBLE_TAIL:
       break;
   }
-  cursor_column += unit_width(row, column);
-  // Without wrapping, the cursor stays on the last column.
-  if (cursor_column > columns_) cursor_column = 0;
 }
 
-void TerminalRenderer::move_to(int row, int column, std::string& out) {
-  if (cursor_row_ == row && cursor_column_ == column) return;
-  if (cursor_row_ == row && cursor_column_ != 0) {
-    std::string move = cursor_to_column(column);
-    if (cursor_column_ < column) {
-      const std::string forward = cursor_forward(column - cursor_column_);
-      if (forward.size() < move.size()) move = forward;
-      if (column - cursor_column_ <= MAX_REWRITTEN_GAP) {
-        // The cells in between are unchanged: writing them again may be shorter.
-        std::string gap;
-        Rendition rendition = rendition_;
-        int c = cursor_column_;
-        while (c != 0 && c < column) draw_unit(row, c, gap, rendition, c);
-        if (c == column && gap.size() <= move.size()) {
-          out += gap;
-          rendition_ = rendition;
-          cursor_column_ = column;
-          return;
-        }
+void TerminalRenderer::move_to(Terminal& t, int row, int column, std::string& out) const {
+  if (t.row == row && t.column == column) return;
+  std::string move = cursor_position(row, column);
+  if (t.row != 0) {
+    std::string relative = vertical_move(t.row, row) + horizontal_move(t.column, column);
+    if (relative.size() < move.size()) move = std::move(relative);
+  }
+  if (t.row == row && t.column != 0 && t.column < column &&
+      column - t.column <= MAX_REWRITTEN_GAP) {
+    // Writing the cells in between may be shorter than moving over them.
+    std::string gap;
+    Rendition rendition = t.rendition;
+    int c = t.column;
+    while (c < column && wanted_[index(row, c)].kind != Shown::DOUBLE_TAIL) {
+      draw_unit(row, c, gap, rendition);
+      c += unit_width(row, c);
+    }
+    if (c == column && gap.size() <= move.size()) {
+      for (int k = t.column; k < column; ++k) t.shown[index(row, k)] = wanted_[index(row, k)];
+      out += gap;
+      t.rendition = rendition;
+      t.column = column;
+      return;
+    }
+  }
+  out += move;
+  t.row = row;
+  t.column = column;
+}
+
+void TerminalRenderer::write_unit(Terminal& t, int row, int column, std::string& out) const {
+  move_to(t, row, column, out);
+  draw_unit(row, column, out, t.rendition);
+  const int width = unit_width(row, column);
+  for (int k = 0; k < width; ++k) t.shown[index(row, column + k)] = wanted_[index(row, column + k)];
+  t.column += width;
+  // Without wrapping, the cursor stays on the last column.
+  if (t.column > columns_) t.column = 0;
+}
+
+// Draws the changed cells row by row; with `only`, just those that need
+// that rendition (blanks need none and wait for a pass without `only`).
+void TerminalRenderer::draw_changes(Terminal& t, const std::optional<Rendition>& only,
+                                    std::string& out) const {
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; column += unit_width(row, column)) {
+      if (!unit_changed(t, row, column)) continue;
+      if (only && rendition_of(wanted_[index(row, column)]) != only) continue;
+      write_unit(t, row, column, out);
+    }
+  }
+}
+
+// Draws the changed cells one rendition at a time, the terminal's current one
+// first, so that colours change once each rather than at every curve crossing.
+void TerminalRenderer::draw_by_rendition(Terminal& t, std::string& out) const {
+  std::vector<Rendition> renditions{t.rendition};
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; column += unit_width(row, column)) {
+      if (!unit_changed(t, row, column)) continue;
+      const auto r = rendition_of(wanted_[index(row, column)]);
+      if (r && std::find(renditions.begin(), renditions.end(), *r) == renditions.end()) {
+        renditions.push_back(*r);
       }
     }
-    out += move;
-  } else {
-    out += cursor_position(row, column);
-    cursor_row_ = row;
   }
-  cursor_column_ = column;
+  for (const Rendition& r : renditions) draw_changes(t, r, out);
+  draw_changes(t, std::nullopt, out);
 }
 
-void TerminalRenderer::count_change(int row, int column) {
-  const Shown& s = wanted_[index(row, column)];
-  changes_.cells += unit_width(row, column);
-  switch (s.kind) {
-    case Shown::SINGLE:
-      changes_.bytes += glyphs_.single(s.first).size();
-      break;
-    case Shown::DOUBLE:
-      changes_.bytes += glyphs_.double_byte(s.first, s.second).plain_bytes;
-      break;
-    case Shown::BRAILLE:
-      changes_.bytes += 3;
-      break;
-    default:
-      changes_.bytes += 1;
+void TerminalRenderer::count_changes() {
+  changes_ = {};
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; column += unit_width(row, column)) {
+      if (!unit_changed(terminal_, row, column)) continue;
+      const Shown& s = wanted_[index(row, column)];
+      changes_.cells += unit_width(row, column);
+      switch (s.kind) {
+        case Shown::SINGLE:
+          changes_.bytes += glyphs_.single(s.first).size();
+          break;
+        case Shown::DOUBLE:
+          changes_.bytes += glyphs_.double_byte(s.first, s.second).plain_bytes;
+          break;
+        case Shown::BRAILLE:
+          changes_.bytes += 3;
+          break;
+        default:
+          changes_.bytes += 1;
+      }
+    }
   }
-}
-
-void TerminalRenderer::write_unit(int row, int column, std::string& out) {
-  move_to(row, column, out);
-  draw_unit(row, column, out, rendition_, cursor_column_);
-  const std::size_t i = index(row, column);
-  shown_[i] = wanted_[i];
-  if (unit_width(row, column) == 2) shown_[i + 1] = wanted_[i + 1];
 }
 
 void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& plane, bool final,
@@ -220,24 +295,28 @@ void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& pla
   screen_generation_ = screen.generation();
   if (clear_first_) {
     out += REPAINT;
-    rendition_ = {};
-    shown_.fill(Shown{});
-    cursor_row_ = 1;
-    cursor_column_ = 1;
+    terminal_ = Terminal{};
+    terminal_.row = 1;
+    terminal_.column = 1;
     clear_first_ = false;
   }
   compose(screen, plane);
-  for (int row = 1; row <= rows_; ++row) {
-    for (int column = 1; column <= columns_; column += unit_width(row, column)) {
-      if (!unit_changed(row, column)) continue;
-      count_change(row, column);
-      write_unit(row, column, out);
-    }
-  }
+  count_changes();
+  // Two orders of drawing; the shorter is sent.
+  Terminal by_rows = terminal_;
+  std::string rows_out;
+  draw_changes(by_rows, std::nullopt, rows_out);
+  Terminal by_rendition = terminal_;
+  std::string rendition_out;
+  draw_by_rendition(by_rendition, rendition_out);
+  const bool renditions_first = rendition_out.size() < rows_out.size();
+  terminal_ = renditions_first ? by_rendition : by_rows;
+  out += renditions_first ? rendition_out : rows_out;
+
   home_row_ = std::clamp(screen.cursor_row(), 1, rows_);
   home_column_ = std::clamp(screen.cursor_column(), 1, columns_);
   const bool visible = screen.cursor_visible();
-  if (visible || final) move_to(home_row_, home_column_, out);
+  if (visible || final) move_to(terminal_, home_row_, home_column_, out);
   if (cursor_visible_ != visible) {
     out += visible ? "\x1b[?25h" : "\x1b[?25l";
     cursor_visible_ = visible;

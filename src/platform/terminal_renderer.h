@@ -56,18 +56,27 @@ class TerminalRenderer {
     bool operator==(const Shown&) const = default;
   };
   using Grid = std::array<Shown, SCREEN_ROWS * SCREEN_COLUMNS>;
+  // What the terminal shows, its rendition and its cursor (0 where unknown).
+  struct Terminal {
+    Grid shown{};
+    Rendition rendition;
+    int row = 0;
+    int column = 0;
+  };
 
   static std::size_t index(int row, int column);
   void compose(const ScreenModel& screen, const GraphicsPlane& plane);
   Shown blank_or_braille(int row, int column, Attributes attributes) const;
   void update_braille(const GraphicsPlane& plane);
-  bool unit_changed(int row, int column) const;
   int unit_width(int row, int column) const;
-  void move_to(int row, int column, std::string& out);
-  void draw_unit(int row, int column, std::string& out, Rendition& rendition,
-                 int& cursor_column) const;
-  void write_unit(int row, int column, std::string& out);
-  void count_change(int row, int column);
+  bool unit_changed(const Terminal& t, int row, int column) const;
+  std::optional<Rendition> rendition_of(const Shown& s) const;
+  void draw_unit(int row, int column, std::string& out, Rendition& rendition) const;
+  void write_unit(Terminal& t, int row, int column, std::string& out) const;
+  void move_to(Terminal& t, int row, int column, std::string& out) const;
+  void draw_changes(Terminal& t, const std::optional<Rendition>& only, std::string& out) const;
+  void draw_by_rendition(Terminal& t, std::string& out) const;
+  void count_changes();
 
   GlyphTable& glyphs_;
   DotGeometry cell_{0, 0};
@@ -79,11 +88,7 @@ class TerminalRenderer {
   bool braille_valid_ = false;
   std::array<BrailleCell, SCREEN_ROWS * SCREEN_COLUMNS> braille_{};
   Grid wanted_{};
-  Grid shown_{};
-  Rendition rendition_;
-  // The terminal's cursor; 0 where unknown.
-  int cursor_row_ = 0;
-  int cursor_column_ = 0;
+  Terminal terminal_;
   std::optional<bool> cursor_visible_;
   int home_row_ = 1;
   int home_column_ = 1;

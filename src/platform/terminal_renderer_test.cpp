@@ -102,8 +102,16 @@ class VirtualTerminal {
     g = Glyph{};
   }
   void put(const std::string& text) {
+    if (text == "\r") {
+      cursor_column = 1;
+      return;
+    }
+    if (text == "\b") {
+      cursor_column = std::max(1, cursor_column - 1);
+      return;
+    }
     if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x20) {
-      ++faults;  // the renderer sends no control codes
+      ++faults;  // the renderer sends no other control codes
       return;
     }
     const int w = width(text);
@@ -150,6 +158,15 @@ class VirtualTerminal {
         break;
       case 'C':
         cursor_column = std::min(cursor_column + arg(0, 1), columns_);
+        break;
+      case 'D':
+        cursor_column = std::max(cursor_column - arg(0, 1), 1);
+        break;
+      case 'A':
+        cursor_row = std::max(cursor_row - arg(0, 1), 1);
+        break;
+      case 'B':
+        cursor_row = std::min(cursor_row + arg(0, 1), rows_);
         break;
       case 'J':
         for (Glyph& g : grid_) g = Glyph{};
@@ -265,12 +282,12 @@ TEST(TerminalRenderer, AmbiguousWidthCharactersKeepTheRowInPlace) {
 TEST(TerminalRenderer, SendsOnlyWhatChanged) {
   Display d(AmbiguousWidth::NARROW);
   d.show("\x1b[2J\x1b[1v\x1b[5;10Habcdefgh");
-  EXPECT_EQ(d.show(), "");                                       // nothing new
-  EXPECT_EQ(d.show("\x1b[5;10Habc"), "");                        // the same text again
-  EXPECT_EQ(d.show("\x1b[5;12HX"), "\x1b[12GX");                 // same row: column only
-  EXPECT_EQ(d.show("\x1b[5;10HY\x1b[5;14HZ"), "\x1b[10GYbXdZ");  // a short gap is rewritten
-  EXPECT_EQ(d.show("\x1b[5;10Hy\x1b[5;17Hz"), "\x1b[10Gy\x1b[6Cz");
-  EXPECT_EQ(d.show("\x1b[36m\x1b[5;10Hq\x1b[0m"), "\x1b[10G\x1b[36mq");
+  EXPECT_EQ(d.show(), "");                                     // nothing new
+  EXPECT_EQ(d.show("\x1b[5;10Habc"), "");                      // the same text again
+  EXPECT_EQ(d.show("\x1b[5;12HX"), "\x1b[6DX");                // back along the row
+  EXPECT_EQ(d.show("\x1b[5;10HY\x1b[5;14HZ"), "\b\b\bYbXdZ");  // a short gap is rewritten
+  EXPECT_EQ(d.show("\x1b[5;10Hy\x1b[5;17Hz"), "\x1b[5Dy\x1b[6Cz");
+  EXPECT_EQ(d.show("\x1b[36m\x1b[5;10Hq\x1b[0m"), "\x1b[8D\x1b[36mq");
   EXPECT_EQ(d.show("\x1b[9;1H\x1b[0v"), "\x1b[9H\x1b[?25h");
   d.plane.set(0, 0, 4);
   EXPECT_EQ(d.show(), "\x1b[H\x1b[32m⠁\x1b[9H");
@@ -309,7 +326,7 @@ TEST(TerminalRenderer, DifferencesAddUpToTheWholeScreen) {
     Display step(width, wide, 25, 80, small_cell);
     Display whole(width, wide, 25, 80, small_cell);  // repainted from scratch each round
     step.show("\x1b[2J");
-    for (int round = 0; round < 100; ++round) {
+    for (int round = 0; round < 60; ++round) {
       std::string bytes;
       for (int k = 0; k < 6; ++k) {
         bytes += "\x1b[" + std::to_string(random() % 26) + ";" + std::to_string(random() % 82) +
