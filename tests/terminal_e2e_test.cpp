@@ -2,7 +2,9 @@
 // faketime. The rows tmux shows are compared with the screen model of the same
 // session run in-process.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -361,3 +363,82 @@ TEST_F(TerminalTest, WaitingUsesNoProcessorTime) {
 }
 
 }  // namespace
+
+// The program with its standard input and output on pipes.
+class PipedProgram {
+ public:
+  explicit PipedProgram(const std::string& arguments) {
+    int in[2], out[2];
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], STDIN_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+      const std::string command = std::string("env LANG=C.UTF-8 MDELAY=0 faketime -f '") +
+                                  FIXED_TIME + "' " + TOV_BINARY + " " + arguments;
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    keys_ = in[1];
+    output_ = out[0];
+  }
+  ~PipedProgram() {
+    if (keys_ >= 0) close(keys_);
+    close(output_);
+    waitpid(pid_, nullptr, 0);
+  }
+  // Reads the output until it holds `text` (or the program ends).
+  bool wait_for(const std::string& text) {
+    while (stream.find(text) == std::string::npos) {
+      pollfd p{output_, POLLIN, 0};
+      if (poll(&p, 1, 10000) <= 0) return false;
+      char buffer[4096];
+      const ssize_t n = read(output_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      stream.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  // Keys, a moment after the last output: keys typed while the program is
+  // still writing are dropped by its wait, as they should be.
+  void type(std::string_view keys) const {
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(write(keys_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // Ends the keyboard and reads the rest; returns the exit status.
+  int finish() {
+    close(keys_);
+    keys_ = -1;
+    wait_for(std::string(1, '\0'));  // reads to the end
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string stream;
+
+ private:
+  pid_t pid_ = -1;
+  int keys_ = -1;
+  int output_ = -1;
+};
+
+// Not a terminal: the program's own byte stream, unchanged; keys from a pipe
+// are decoded like a terminal's (LF is CR).
+TEST(PipedProgram, WritesItsByteStreamUnchanged) {
+  if (!installed("faketime")) GTEST_SKIP() << "needs faketime";
+  PipedProgram p("24 1956,3,1");
+  ASSERT_TRUE(p.wait_for(harness::sj("再入力")));
+  p.type("\n");
+  ASSERT_TRUE(p.wait_for(harness::sj("今月")));
+  p.type("\n");
+  ASSERT_TRUE(p.wait_for(harness::sj("ミニ解説(1)")));
+  p.type("\x1b[C");  // the right arrow
+  ASSERT_TRUE(p.wait_for(harness::sj("ミニ解説(2)")));
+  EXPECT_EQ(p.finish(), 1);  // the keyboard ended
+  EXPECT_EQ(p.stream, model_after("24 1956,3,1", "\r\rx")->machine.output);
+}
