@@ -27,6 +27,8 @@ using harness::Script;
 
 constexpr const char* FIXED_TIME = "@2026-03-15 12:00:00";
 constexpr platform::SystemDate FIXED_DATE{2026, 3, 15, 1};
+// faketime preloads its library, which the sanitizer build must allow.
+constexpr const char* PRELOAD_TOLERATED = "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 ";
 
 std::string output_of(const std::string& command) {
   std::string out;
@@ -67,8 +69,8 @@ class Terminal {
     dir_ = mkdtemp(name);
     std::ofstream(dir_ / "tmux.conf") << "set -g status off\nset -g escape-time 0\n";
     std::ofstream(dir_ / "run.sh") << "stty -g > modes-before\n"
-                                   << before << "MDELAY=0 " << TOV_BINARY << " " << arguments
-                                   << "\nstatus=$?\nstty -g > modes-after\n"
+                                   << before << "MDELAY=0 " << PRELOAD_TOLERATED << TOV_BINARY
+                                   << " " << arguments << "\nstatus=$?\nstty -g > modes-after\n"
                                    << "printf PROMPT$status\nexec sleep 3600\n";
     tmux("-f " + (dir_ / "tmux.conf").string() + " -u new-session -d -x " +
          std::to_string(columns) + " -y " + std::to_string(rows) + " -c " + dir_.string() +
@@ -376,8 +378,9 @@ class PipedProgram {
       dup2(in[0], STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
       for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-      const std::string command = std::string("env LANG=C.UTF-8 MDELAY=0 faketime -f '") +
-                                  FIXED_TIME + "' " + TOV_BINARY + " " + arguments;
+      const std::string command = std::string("env LANG=C.UTF-8 MDELAY=0 ") + PRELOAD_TOLERATED +
+                                  "faketime -f '" + FIXED_TIME + "' " + TOV_BINARY + " " +
+                                  arguments;
       execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
