@@ -175,26 +175,29 @@ const std::string PAGE_1 = "ミニ解説(1)";
 const std::string PAGE_2 = "ミニ解説(2)";
 const std::string CONFIRMATION = "あなたの誕生日は、";
 
+// Confirms the command-line birthday and takes the current month.
+bool reach_chart(const Terminal& t) {
+  if (!t.wait_for(CONFIRMATION)) return false;
+  t.keys("Enter");
+  t.keys("Enter");
+  return t.wait_for(PAGE_1);
+}
+
 TEST_F(TerminalTest, TitleAndChartShowWhatTheScreenModelHolds) {
   Terminal t("24 1956,3,1");
   ASSERT_TRUE(t.wait_for(CONFIRMATION));
   expect_rows_match(t, *model_after("24 1956,3,1", ""), 25);  // the block letters among them
-  t.keys("Enter");
-  t.keys("Enter");
-  ASSERT_TRUE(t.wait_for(PAGE_1));
+  ASSERT_TRUE(reach_chart(t));
   expect_rows_match(t, *model_after("24 1956,3,1", "\r\r"), 25);
   EXPECT_FALSE(t.cursor().visible);
   const std::vector<std::string> coloured = t.rows(true);
-  EXPECT_NE(coloured[18].find("\x1b[36m*･･････････ バイオリズム"), std::string::npos)
-      << coloured[18];
+  EXPECT_NE(row_of(coloured, 18).find("\x1b[36m*･･････････ バイオリズム"), std::string::npos)
+      << row_of(coloured, 18);
 }
 
 TEST_F(TerminalTest, ArrowKeysAreOneKeyEachAndEscAloneRestarts) {
   Terminal t("24 1956,3,1");
-  ASSERT_TRUE(t.wait_for(CONFIRMATION));
-  t.keys("Enter");
-  t.keys("Enter");
-  ASSERT_TRUE(t.wait_for(PAGE_1));
+  ASSERT_TRUE(reach_chart(t));
   t.keys("Right");
   ASSERT_TRUE(t.wait_for(PAGE_2));
   t.keys("Up");
@@ -245,10 +248,7 @@ TEST_F(TerminalTest, FarewellStaysOnRow10AndThePromptFollowsOnRow23) {
 
 TEST_F(TerminalTest, CtrlCEndsWithCaretCAndStatusZero) {
   Terminal t("24 1956,3,1");
-  ASSERT_TRUE(t.wait_for(CONFIRMATION));
-  t.keys("Enter");
-  t.keys("Enter");
-  ASSERT_TRUE(t.wait_for(PAGE_1));
+  ASSERT_TRUE(reach_chart(t));
   t.keys("C-c");
   ASSERT_TRUE(t.wait_for("^CPROMPT0"));
   EXPECT_TRUE(t.cursor().visible);
@@ -268,10 +268,7 @@ TEST_F(TerminalTest, UsageErrorAppearsInlineUnderThePrompt) {
 
 TEST_F(TerminalTest, ResizeRepaintsAndASmallTerminalShowsWhatFits) {
   Terminal t("24 1956,3,1");
-  ASSERT_TRUE(t.wait_for(CONFIRMATION));
-  t.keys("Enter");
-  t.keys("Enter");
-  ASSERT_TRUE(t.wait_for(PAGE_1));
+  ASSERT_TRUE(reach_chart(t));
   const auto model = model_after("24 1956,3,1", "\r\r");
   t.tmux("resize-window -t t -x 50 -y 20");
   ASSERT_TRUE(t.wait_until([](const auto& rows) { return rows.size() == 21; }));
@@ -338,10 +335,7 @@ TEST_F(TerminalTest, EveryEndRestoresTheTerminal) {
 
 TEST_F(TerminalTest, WaitingUsesNoProcessorTime) {
   Terminal t("24 1956,3,1");
-  ASSERT_TRUE(t.wait_for(CONFIRMATION));
-  t.keys("Enter");
-  t.keys("Enter");
-  ASSERT_TRUE(t.wait_for(PAGE_1));
+  ASSERT_TRUE(reach_chart(t));
   const pid_t pid = t.program();
   ASSERT_GT(pid, 0);
   // utime and stime, fields 14 and 15 of /proc/PID/stat, in clock ticks
