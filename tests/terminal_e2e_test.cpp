@@ -338,24 +338,20 @@ TEST_F(TerminalTest, WaitingUsesNoProcessorTime) {
   ASSERT_TRUE(reach_chart(t));
   const pid_t pid = t.program();
   ASSERT_GT(pid, 0);
-  // utime and stime, fields 14 and 15 of /proc/PID/stat, in clock ticks
-  auto ticks = [pid] {
-    std::istringstream stat(read_file("/proc/" + std::to_string(pid) + "/stat"));
-    std::string field;
-    long total = 0;
-    for (int i = 1; i <= 15 && stat >> field; ++i) {
-      if (i >= 14) total += std::stol(field);
-    }
-    return total;
+  // Nanoseconds on the processor: the first field of /proc/PID/schedstat.
+  auto on_processor = [pid] {
+    std::istringstream stat(read_file("/proc/" + std::to_string(pid) + "/schedstat"));
+    long long nanoseconds = 0;
+    stat >> nanoseconds;
+    return nanoseconds;
   };
   const char* seconds_text = std::getenv("TOV_IDLE_SECONDS");
   const int seconds = seconds_text != nullptr ? std::atoi(seconds_text) : 2;
-  const long before = ticks();
+  const long long before = on_processor();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  const long used_ms = (ticks() - before) * 1000 / sysconf(_SC_CLK_TCK);
-  RecordProperty("idle_cpu_ms", static_cast<int>(used_ms));
-  std::printf("processor time in %d s of waiting at the chart: %ld ms\n", seconds, used_ms);
-  EXPECT_LE(used_ms, 10);
+  const double used_ms = static_cast<double>(on_processor() - before) / 1e6;
+  std::printf("processor time in %d s of waiting at the chart: %.3f ms\n", seconds, used_ms);
+  EXPECT_LE(used_ms, 10.0);
 }
 
 }  // namespace
