@@ -10,7 +10,9 @@
 #include "console/fatal_error.h"
 #include "console/keyboard.h"
 #include "console/line_editor.h"
+#include "devices/chart_printing.h"
 #include "devices/graphics.h"
+#include "devices/printer.h"
 #include "diagnosis/caution_days.h"
 #include "diagnosis/diagnosis_dialog.h"
 #include "entry/date_state.h"
@@ -39,6 +41,8 @@ void reset_globals() {
   reset_line_editor_globals();
   reset_delay_globals();
   reset_graphics_globals();
+  reset_printer_globals();
+  reset_chart_printing_globals();
   birth_date = Date{};
   birth_day_number = 0;
   chart_month = ChartMonth{};

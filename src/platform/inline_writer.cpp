@@ -11,7 +11,10 @@ constexpr std::size_t MAX_PARAMETERS = 32;
 
 void InlineWriter::write(std::string_view bytes, std::string& out) {
   for (char ch : bytes) {
-    if (cleared_) return;
+    if (cleared_) {
+      if (ch == '\a') out.push_back(ch);  // no byte of a character or sequence is 7
+      continue;
+    }
     const auto b = static_cast<std::uint8_t>(ch);
     switch (state_) {
       case State::ESCAPE:

@@ -2,7 +2,7 @@
 // terminal's own cursor, like any command's output (the usage error appears
 // under the shell prompt), converted to UTF-8, with the cursor sequences
 // translated. The first clear ends it: from then on the program owns the
-// screen and frames show it.
+// screen and frames show it; only the bell still goes straight through.
 #pragma once
 
 #include <string>
@@ -16,7 +16,8 @@ class InlineWriter {
  public:
   explicit InlineWriter(GlyphTable& glyphs) : glyphs_(glyphs) {}
 
-  // Appends the terminal bytes for the program's bytes, up to its first clear.
+  // Appends the terminal bytes for the program's bytes: all of them up to its
+  // first clear, the bells after it.
   void write(std::string_view bytes, std::string& out);
   // Whether the program has cleared the screen.
   bool cleared() const { return cleared_; }

@@ -20,9 +20,9 @@ TEST(InlineWriter, TextAtTheCursorUntilTheFirstClear) {
   EXPECT_EQ(out, "\x1b[?25l★ パラメータ、ｵﾌﾟｼｮﾝ　例\r\n\x1b[7mx\x1b[0m\x1b[?25h\a");
   EXPECT_FALSE(w.cleared());
   out.clear();
-  w.write("ab\x1b[2Jcd", out);
-  w.write("ef", out);
-  EXPECT_EQ(out, "ab");
+  w.write("ab\x1b[2Jcd\a", out);
+  w.write("ef" + sj("■") + "\a", out);
+  EXPECT_EQ(out, "ab\a\a");
   EXPECT_TRUE(w.cleared());
 }
 

@@ -72,6 +72,12 @@ RealMachine::~RealMachine() {
   terminal_modes::restore();
 }
 
+// The console bell, outside the program's own stream: the printer rings it
+// when a page cannot be written.
+void RealMachine::ring_bell() {
+  write_all(STDOUT_FILENO, "\a");
+}
+
 bool RealMachine::obtain_storage() {
   try {
     storage_.assign(WORKING_STORAGE_BYTES, 0);
@@ -111,10 +117,10 @@ void RealMachine::set_dot_mode(int dot_mode) {
 
 void RealMachine::console_write(std::string_view bytes) {
   screen_.feed(bytes);
-  if (!start_.composed) {
-    write_all(STDOUT_FILENO, bytes);
-  } else if (!inline_.cleared()) {
+  if (start_.composed) {
     inline_.write(bytes, pending_);
+  } else {
+    write_all(STDOUT_FILENO, bytes);
   }
 }
 

@@ -59,13 +59,15 @@ class RealMachine : public Machine {
   void present(bool final);
   void repaint();
   bool read_keyboard(int timeout_ms);
+  void ring_bell();
 
   TerminalStart start_;
   std::vector<std::string> arguments_;
   std::vector<char> storage_;
   ScreenModel screen_;
   GraphicsDriver driver_;
-  PrinterService printer_{screen_, driver_.plane()};
+  // Pages go into the current directory.
+  PrinterService printer_{screen_, driver_.plane(), ".", [this] { ring_bell(); }};
   GlyphTable glyphs_{start_.width};
   InlineWriter inline_{glyphs_};
   TerminalRenderer renderer_{glyphs_};

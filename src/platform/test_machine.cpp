@@ -11,6 +11,14 @@ std::optional<std::string> TestMachine::environment(std::string_view name) {
 void TestMachine::set_dot_mode(int mode) {
   dot_mode = mode;
   driver.set_dot_mode(mode);
+  if (printer_service_) printer_service_->set_dot_mode(mode);
+}
+
+void TestMachine::use_printer_service(const std::filesystem::path& directory,
+                                      std::string font_path) {
+  printer_service_ = std::make_unique<PrinterService>(
+      screen, driver.plane(), directory, [this] { ++printer_bells; }, std::move(font_path));
+  if (dot_mode != 0) printer_service_->set_dot_mode(dot_mode);
 }
 
 void TestMachine::console_write(std::string_view bytes) {
@@ -49,16 +57,24 @@ int TestMachine::graphics_interrupt(int function_code, std::span<const std::uint
 
 int TestMachine::printer_query(int function_code) {
   printer.push_back({PrinterCall::QUERY, function_code, 0, 0, {}});
-  return printer_query_status;
+  const int status =
+      printer_service_ ? printer_service_->query(function_code) : printer_query_status;
+  if (on_printer) on_printer(*this);
+  return status;
 }
 
 void TestMachine::printer_interrupt(int function, int value1, int value2,
                                     std::span<const std::uint8_t> block) {
-  printer.push_back({PrinterCall::INTERRUPT, function, value1, value2, {block.begin(), block.end()}});
+  printer.push_back(
+      {PrinterCall::INTERRUPT, function, value1, value2, {block.begin(), block.end()}});
+  if (printer_service_) printer_service_->interrupt(function, value1, value2, block);
+  if (on_printer) on_printer(*this);
 }
 
 void TestMachine::printer_put(std::uint8_t byte) {
   printer.push_back({PrinterCall::PUT, 0, 0, 0, {byte}});
+  if (printer_service_) printer_service_->put(byte);
+  if (on_printer) on_printer(*this);
 }
 
 }  // namespace platform

@@ -4,14 +4,17 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/graphics_driver.h"
 #include "platform/machine.h"
+#include "platform/printer_service.h"
 #include "platform/screen_model.h"
 
 namespace platform {
@@ -49,6 +52,8 @@ class TestMachine : public Machine {
   std::function<void(TestMachine&)> on_wait;
   // Called after every graphics call has been recorded.
   std::function<void(TestMachine&)> on_graphics;
+  // Called after every printer call has been recorded.
+  std::function<void(TestMachine&)> on_printer;
 
   // Recorded during the run.
   std::string output;
@@ -61,6 +66,13 @@ class TestMachine : public Machine {
   bool interrupt_key_enabled = false;
   int end_status = -1;
   int waits = 0;
+  // Bells rung by the printer service.
+  int printer_bells = 0;
+
+  // From now on the printer calls also go to a real printer service, which
+  // writes its pages into the directory and answers the queries.
+  void use_printer_service(const std::filesystem::path& directory,
+                           std::string font_path = DEFAULT_FONT_PATH);
 
   bool obtain_storage() override { return storage_available; }
   std::string command_tail() override { return tail; }
@@ -85,6 +97,7 @@ class TestMachine : public Machine {
 
  private:
   bool interrupt_ = false;
+  std::unique_ptr<PrinterService> printer_service_;
 };
 
 }  // namespace platform
