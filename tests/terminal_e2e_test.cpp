@@ -162,12 +162,24 @@ std::unique_ptr<harness::Result> model_after(const std::string& tail, const std:
       {.command_tail = tail, .script = Script().type(keys), .date = FIXED_DATE});
 }
 
-void expect_rows_match(const Terminal& t, const harness::Result& model, int last_row) {
-  const std::vector<std::string> rows = t.rows();
-  for (int row = 1; row <= last_row; ++row) {
-    EXPECT_EQ(harness::text_of_captured_row(row_of(rows, row)),
-              harness::narrow_terminal_row(model.machine.screen, row))
-        << "row " << row;
+// Waits until the terminal's rows show the model's (the last frame may still
+// be on its way), then compares them row by row.
+void expect_rows_match(const Terminal& t, const harness::Result& model, int rows, int columns) {
+  std::vector<std::string> expected{""};
+  for (int row = 1; row <= rows; ++row) {
+    expected.push_back(harness::narrow_terminal_row(model.machine.screen, row, columns));
+  }
+  const auto text_of = [rows](const std::vector<std::string>& captured) {
+    std::vector<std::string> text{""};
+    for (int row = 1; row <= rows; ++row) {
+      text.push_back(harness::text_of_captured_row(row_of(captured, row)));
+    }
+    return text;
+  };
+  t.wait_until([&](const auto& captured) { return text_of(captured) == expected; });
+  const std::vector<std::string> shown = text_of(t.rows());
+  for (int row = 1; row <= rows; ++row) {
+    EXPECT_EQ(row_of(shown, row), row_of(expected, row)) << "row " << row;
   }
 }
 
@@ -186,9 +198,9 @@ bool reach_chart(const Terminal& t) {
 TEST_F(TerminalTest, TitleAndChartShowWhatTheScreenModelHolds) {
   Terminal t("24 1956,3,1");
   ASSERT_TRUE(t.wait_for(CONFIRMATION));
-  expect_rows_match(t, *model_after("24 1956,3,1", ""), 25);  // the block letters among them
+  expect_rows_match(t, *model_after("24 1956,3,1", ""), 25, 80);  // the block letters among them
   ASSERT_TRUE(reach_chart(t));
-  expect_rows_match(t, *model_after("24 1956,3,1", "\r\r"), 25);
+  expect_rows_match(t, *model_after("24 1956,3,1", "\r\r"), 25, 80);
   EXPECT_FALSE(t.cursor().visible);
   const std::vector<std::string> coloured = t.rows(true);
   EXPECT_NE(row_of(coloured, 18).find("\x1b[36m*･･････････ バイオリズム"), std::string::npos)
@@ -271,33 +283,11 @@ TEST_F(TerminalTest, ResizeRepaintsAndASmallTerminalShowsWhatFits) {
   ASSERT_TRUE(reach_chart(t));
   const auto model = model_after("24 1956,3,1", "\r\r");
   t.tmux("resize-window -t t -x 50 -y 20");
-  ASSERT_TRUE(t.wait_until([](const auto& rows) { return rows.size() == 21; }));
-  std::this_thread::sleep_for(200ms);
-  const std::vector<std::string> rows = t.rows();
-  for (int row = 1; row <= 20; ++row) {
-    // The first 50 columns of each row; a character cut by the edge is not drawn.
-    std::string expected;
-    int columns = 0;
-    const std::string full = harness::narrow_terminal_row(model->machine.screen, row);
-    for (std::size_t i = 0; i < full.size();) {
-      std::size_t length = 1;
-      while (i + length < full.size() &&
-             (static_cast<unsigned char>(full[i + length]) & 0xC0) == 0x80) {
-        ++length;
-      }
-      const std::string character = full.substr(i, length);
-      columns += harness::character_columns(character);
-      if (columns > 50) break;
-      expected += character;
-      i += length;
-    }
-    while (!expected.empty() && expected.back() == ' ') expected.pop_back();
-    EXPECT_EQ(harness::text_of_captured_row(row_of(rows, row)), expected) << "row " << row;
-  }
+  expect_rows_match(t, *model, 20, 50);
   t.tmux("resize-window -t t -x 80 -y 25");
   t.keys("Right");
   ASSERT_TRUE(t.wait_for(PAGE_2));
-  expect_rows_match(t, *model_after("24 1956,3,1", "\r\rx"), 25);
+  expect_rows_match(t, *model_after("24 1956,3,1", "\r\rx"), 25, 80);
 }
 
 TEST_F(TerminalTest, EveryEndRestoresTheTerminal) {

@@ -25,11 +25,12 @@ int character_columns(std::string_view utf8_character) {
   return columns;
 }
 
-std::string narrow_terminal_row(const platform::ScreenModel& screen, int row) {
+std::string narrow_terminal_row(const platform::ScreenModel& screen, int row, int width) {
   std::string shown;
   for (int column = 1; column <= platform::SCREEN_COLUMNS; ++column) {
     const platform::Cell& c = screen.cell(row, column);
     if (c.kind == platform::Cell::TRAIL) continue;
+    if (column + (c.kind == platform::Cell::LEAD ? 1 : 0) > width) break;
     const std::string character = screen.text(row, column, column);
     if (c.kind == platform::Cell::LEAD && character == "■") {
       shown += "██";
