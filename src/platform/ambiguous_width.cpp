@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cwchar>
 
+#include "platform/terminal_modes.h"
+
 namespace platform {
 namespace {
 
@@ -15,15 +17,6 @@ constexpr std::string_view FULL_BLOCK = "█";
 constexpr std::string_view POSITION_REQUEST = "\x1b[6n";
 // Reads that may pass while keys typed ahead keep the answer waiting.
 constexpr int MAX_READS = 64;
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 // Reads until `reports` holds `wanted` reports; false on a timeout or the end
 // of the input.
@@ -107,17 +100,17 @@ AmbiguousWidth probe_ambiguous_width(int in_fd, int out_fd, int timeout_ms,
                                      std::string& typed_ahead) {
   std::string input;
   std::vector<CursorReport> reports;
-  write_all(out_fd, POSITION_REQUEST);
+  terminal_modes::write_all(out_fd, POSITION_REQUEST);
   AmbiguousWidth width = AmbiguousWidth::UNKNOWN;
   if (await_reports(in_fd, timeout_ms, 1, input, reports)) {
-    write_all(out_fd, std::string(BLACK_SQUARE) + std::string(POSITION_REQUEST));
+    terminal_modes::write_all(out_fd, std::string(BLACK_SQUARE) + std::string(POSITION_REQUEST));
     if (await_reports(in_fd, timeout_ms, 2, input, reports) && reports[1].row == reports[0].row) {
       const int columns = reports[1].column - reports[0].column;
       if (columns == 1) width = AmbiguousWidth::NARROW;
       if (columns == 2) width = AmbiguousWidth::WIDE;
     }
-    write_all(out_fd, "\x1b[" + std::to_string(reports[0].row) + ";" +
-                          std::to_string(reports[0].column) + "H\x1b[K");
+    terminal_modes::write_all(out_fd, "\x1b[" + std::to_string(reports[0].row) + ";" +
+                                          std::to_string(reports[0].column) + "H\x1b[K");
   }
   typed_ahead.append(input);
   return width;

@@ -26,17 +26,6 @@ constexpr int ESCAPE_WAIT_MS = 25;
 // Written at the end before the program owns the screen.
 constexpr std::string_view INLINE_FAREWELL = "\x1b[0m\x1b[?25h";
 
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 bool locale_is_utf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && std::string_view(codeset) == "UTF-8";
@@ -75,7 +64,7 @@ RealMachine::~RealMachine() {
 // The console bell, outside the program's own stream: the printer rings it
 // when a page cannot be written.
 void RealMachine::ring_bell() {
-  write_all(STDOUT_FILENO, "\a");
+  terminal_modes::write_all(STDOUT_FILENO, "\a");
 }
 
 bool RealMachine::obtain_storage() {
@@ -120,7 +109,7 @@ void RealMachine::console_write(std::string_view bytes) {
   if (start_.composed) {
     inline_.write(bytes, pending_);
   } else {
-    write_all(STDOUT_FILENO, bytes);
+    terminal_modes::write_all(STDOUT_FILENO, bytes);
   }
 }
 
@@ -146,7 +135,7 @@ void RealMachine::present(bool final) {
   }
   if (owned_) renderer_.frame(screen_, driver_.plane(), final, out);
   terminal_modes::SignalHold hold;
-  write_all(STDOUT_FILENO, out);
+  terminal_modes::write_all(STDOUT_FILENO, out);
   if (owned_) terminal_modes::set_farewell(renderer_.restore_sequence());
 }
 

@@ -69,6 +69,15 @@ bool ignored(int signal_number) {
 
 }  // namespace
 
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 bool enter_raw_mode(int fd) {
   if (!isatty(fd) || tcgetattr(fd, &saved_modes) != 0) return false;
   termios raw = saved_modes;
@@ -90,12 +99,7 @@ void set_farewell(std::string_view bytes) {
 void restore() {
   if (restored != 0) return;
   restored = 1;
-  for (std::size_t done = 0; done < farewell_length;) {
-    const ssize_t n = ::write(STDOUT_FILENO, farewell.data() + done, farewell_length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  write_all(STDOUT_FILENO, std::string_view(farewell.data(), farewell_length));
   if (raw_fd >= 0) tcsetattr(raw_fd, TCSAFLUSH, &saved_modes);
 }
 
