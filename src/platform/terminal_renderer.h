@@ -32,7 +32,9 @@ class TerminalRenderer {
   // The terminal's size; the next frame clears it and draws everything.
   void repaint(int rows, int columns);
   // Appends the bytes that bring the terminal from the last frame to this
-  // screen. `final` places the cursor even while it is off.
+  // screen. `final` places the cursor even while it is off. The plane is the
+  // same from frame to frame (its generation tells what changed) until the
+  // cell geometry is set again.
   void frame(const ScreenModel& screen, const GraphicsPlane& plane, bool final, std::string& out);
   // What leaves the terminal usable when the program ends on the last frame:
   // normal attributes, the cursor shown where the program left it, wrapping on.
