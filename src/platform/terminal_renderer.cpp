@@ -43,7 +43,7 @@ std::string horizontal_move(int from, int to) {
     if (s.size() < best.size()) best = std::move(s);
   };
   if (to == 1) consider("\r");
-  if (to > 1) consider("\r" + cursor_forward(to - 1));
+  if (to > 1) consider(cursor_forward(to - 1).insert(0, 1, '\r'));
   if (from != 0 && to > from) consider(cursor_forward(to - from));
   if (from != 0 && to < from) {
     consider(cursor_by(from - to, 'D'));
