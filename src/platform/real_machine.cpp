@@ -1,72 +1,71 @@
 #include "platform/real_machine.h"
 
+#include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
-#include <langinfo.h>
-#include <clocale>
 
 #include "platform/cp932.h"
+#include "platform/terminal_modes.h"
 
 namespace platform {
 namespace {
 
-volatile std::sig_atomic_t interrupt_recorded = 0;
-
-extern "C" void record_interrupt(int) { interrupt_recorded = 1; }
-
 // The program's working storage, as the original obtained it at start.
 constexpr std::size_t WORKING_STORAGE_BYTES = 64 * 1024;
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+// How long the terminal may take to answer the width probe.
+constexpr int PROBE_TIMEOUT_MS = 200;
+// A key's escape sequence comes in one write; this covers one split over a
+// slow link. No further byte within it makes an ESC a key of its own.
+constexpr int ESCAPE_WAIT_MS = 25;
+// Written at the end before the program owns the screen.
+constexpr std::string_view INLINE_FAREWELL = "\x1b[0m\x1b[?25h";
 
 bool locale_is_utf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && std::string_view(codeset) == "UTF-8";
 }
 
-}  // namespace
-
-RealMachine::RealMachine(int argc, char** argv) {
+// Locale, raw keyboard, signal handlers and, on a UTF-8 terminal, the width
+// it gives ambiguous-width characters.
+TerminalStart start_terminal() {
   std::setlocale(LC_ALL, "");
-  for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
-  struct sigaction action {};
-  action.sa_handler = record_interrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_modes_) == 0) {
-    termios raw = saved_modes_;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    raw_mode_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0;
+  TerminalStart start;
+  start.utf8_locale = locale_is_utf8();
+  start.composed = start.utf8_locale && isatty(STDOUT_FILENO);
+  terminal_modes::install_signal_handlers(start.composed);
+  const bool keyboard_is_terminal = terminal_modes::enter_raw_mode(STDIN_FILENO);
+  if (start.composed) {
+    if (keyboard_is_terminal) {
+      start.width =
+          probe_ambiguous_width(STDIN_FILENO, STDOUT_FILENO, PROBE_TIMEOUT_MS, start.typed_ahead);
+    }
+    terminal_modes::set_farewell(INLINE_FAREWELL);
   }
+  return start;
 }
 
-RealMachine::~RealMachine() { restore_terminal(); }
+}  // namespace
 
-void RealMachine::restore_terminal() {
-  if (raw_mode_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes_);
-  raw_mode_ = false;
+RealMachine::RealMachine(int argc, char** argv) : start_(start_terminal()) {
+  for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
+  for (char b : start_.typed_ahead) keys_.feed(static_cast<std::uint8_t>(b));
+}
+
+RealMachine::~RealMachine() {
+  terminal_modes::restore();
 }
 
 // The console bell, outside the program's own stream: the printer rings it
 // when a page cannot be written.
-void RealMachine::ring_bell() { write_all(STDOUT_FILENO, "\a"); }
+void RealMachine::ring_bell() {
+  terminal_modes::write_all(STDOUT_FILENO, "\a");
+}
 
 bool RealMachine::obtain_storage() {
   try {
@@ -83,7 +82,7 @@ std::string RealMachine::command_tail() {
     if (!tail.empty()) tail.push_back(' ');
     tail.append(a);
   }
-  return locale_is_utf8() ? utf8_to_cp932(tail) : tail;
+  return start_.utf8_locale ? utf8_to_cp932(tail) : tail;
 }
 
 std::optional<std::string> RealMachine::environment(std::string_view name) {
@@ -102,38 +101,86 @@ SystemDate RealMachine::system_date() {
 void RealMachine::set_dot_mode(int dot_mode) {
   driver_.set_dot_mode(dot_mode);
   printer_.set_dot_mode(dot_mode);
+  renderer_.set_cell_geometry(dot_geometry(dot_mode));
 }
 
 void RealMachine::console_write(std::string_view bytes) {
   screen_.feed(bytes);
-  write_all(STDOUT_FILENO, bytes);
+  if (start_.composed) {
+    inline_.write(bytes, pending_);
+  } else {
+    terminal_modes::write_all(STDOUT_FILENO, bytes);
+  }
+}
+
+// The terminal's size, for a frame that draws everything.
+void RealMachine::repaint() {
+  winsize size{};
+  const bool known =
+      ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
+  renderer_.repaint(known ? size.ws_row : SCREEN_ROWS, known ? size.ws_col : SCREEN_COLUMNS);
+}
+
+// A moment the program waits, sleeps or ends: the terminal catches up.
+void RealMachine::present(bool final) {
+  if (!start_.composed) return;
+  std::string out = std::move(pending_);
+  pending_.clear();
+  const bool resized = terminal_modes::take_resize();
+  if (!owned_ && inline_.cleared()) {
+    owned_ = true;
+    repaint();
+  } else if (owned_ && resized) {
+    repaint();
+  }
+  if (owned_) renderer_.frame(screen_, driver_.plane(), final, out);
+  terminal_modes::SignalHold hold;
+  terminal_modes::write_all(STDOUT_FILENO, out);
+  if (owned_) terminal_modes::set_farewell(renderer_.restore_sequence());
+}
+
+// Reads what the keyboard has sent, waiting up to `timeout_ms` for it; false
+// when nothing came.
+bool RealMachine::read_keyboard(int timeout_ms) {
+  if (keyboard_ended_) return false;
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&p, 1, timeout_ms) <= 0) return false;
+  char buffer[256];
+  const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n > 0) {
+    for (ssize_t i = 0; i < n; ++i) keys_.feed(static_cast<std::uint8_t>(buffer[i]));
+    return true;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  keyboard_ended_ = true;
+  return false;
 }
 
 int RealMachine::poll_key() {
-  pollfd p{STDIN_FILENO, POLLIN, 0};
-  const int ready = ::poll(&p, 1, 0);
-  if (ready <= 0) return NO_KEY;
-  unsigned char byte = 0;
-  const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-  if (n == 1) return byte;
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return NO_KEY;
-  return KEYBOARD_ENDED;
+  if (const auto key = keys_.next()) return *key;
+  read_keyboard(0);
+  while (keys_.waiting() && read_keyboard(ESCAPE_WAIT_MS)) {
+  }
+  if (keys_.waiting()) keys_.expire();
+  if (const auto key = keys_.next()) return *key;
+  return keyboard_ended_ ? KEYBOARD_ENDED : NO_KEY;
 }
 
 void RealMachine::wait_for_key() {
-  pollfd p{STDIN_FILENO, POLLIN, 0};
-  ::poll(&p, 1, -1);  // an interrupt ends the wait early, which is what we want
+  present(false);
+  terminal_modes::wait_for_input(STDIN_FILENO);
 }
 
 bool RealMachine::take_interrupt() {
-  const bool was = interrupt_recorded != 0;
-  interrupt_recorded = 0;
-  return was;
+  return terminal_modes::take_interrupt();
 }
 
-void RealMachine::enable_interrupt_key() {}
+void RealMachine::enable_interrupt_key() {
+  terminal_modes::end_on_interrupt();
+}
 
 void RealMachine::sleep_iterations(std::int64_t iterations) {
+  present(false);
   const std::int64_t nanoseconds_per_iteration = 1'000'000'000 / ITERATIONS_PER_SECOND;
   timespec wait{static_cast<std::time_t>(iterations / ITERATIONS_PER_SECOND),
                 static_cast<long>(iterations % ITERATIONS_PER_SECOND * nanoseconds_per_iteration)};
@@ -145,15 +192,22 @@ int RealMachine::graphics_interrupt(int function_code, std::span<const std::uint
   return driver_.call(function_code, element);
 }
 
-int RealMachine::printer_query(int function_code) { return printer_.query(function_code); }
+int RealMachine::printer_query(int function_code) {
+  return printer_.query(function_code);
+}
 
 void RealMachine::printer_interrupt(int function, int value1, int value2,
                                     std::span<const std::uint8_t> block) {
   printer_.interrupt(function, value1, value2, block);
 }
 
-void RealMachine::printer_put(std::uint8_t byte) { printer_.put(byte); }
+void RealMachine::printer_put(std::uint8_t byte) {
+  printer_.put(byte);
+}
 
-void RealMachine::end_process(int) { restore_terminal(); }
+void RealMachine::end_process(int) {
+  present(true);
+  terminal_modes::restore();
+}
 
 }  // namespace platform

@@ -1,18 +1,34 @@
 // The machine of a real process: standard input and output, the clock, the
 // environment, and the stand-ins for the graphics driver and printer.
+//
+// On a UTF-8 terminal the console is shown composed: the program's text until
+// its first clear goes inline at the terminal's cursor, and from then on each
+// moment the program waits, sleeps or ends sends a frame of what changed.
+// Anywhere else (a file, a pipe, another character set) the program's own
+// byte stream is written unchanged.
 #pragma once
-
-#include <termios.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/glyph_table.h"
 #include "platform/graphics_driver.h"
+#include "platform/inline_writer.h"
+#include "platform/key_decoder.h"
 #include "platform/machine.h"
 #include "platform/printer_service.h"
 #include "platform/screen_model.h"
+#include "platform/terminal_renderer.h"
 
 namespace platform {
+
+// What the start found out about the terminal.
+struct TerminalStart {
+  bool utf8_locale = false;
+  bool composed = false;
+  AmbiguousWidth width = AmbiguousWidth::UNKNOWN;
+  std::string typed_ahead;
+};
 
 class RealMachine : public Machine {
  public:
@@ -40,17 +56,25 @@ class RealMachine : public Machine {
   void end_process(int status) override;
 
  private:
-  void restore_terminal();
+  void present(bool final);
+  void repaint();
+  bool read_keyboard(int timeout_ms);
   void ring_bell();
 
+  TerminalStart start_;
   std::vector<std::string> arguments_;
   std::vector<char> storage_;
   ScreenModel screen_;
   GraphicsDriver driver_;
   // Pages go into the current directory.
   PrinterService printer_{screen_, driver_.plane(), ".", [this] { ring_bell(); }};
-  bool raw_mode_ = false;
-  termios saved_modes_{};
+  GlyphTable glyphs_{start_.width};
+  InlineWriter inline_{glyphs_};
+  TerminalRenderer renderer_{glyphs_};
+  std::string pending_;  // terminal bytes held for the next frame moment
+  bool owned_ = false;   // the program has cleared the screen: frames show it
+  KeyDecoder keys_{start_.utf8_locale};
+  bool keyboard_ended_ = false;
 };
 
 }  // namespace platform

@@ -1,0 +1,49 @@
+// Turns the bytes a terminal (or a pipe) sends for keys into the key bytes the
+// program polls: line ends, Backspace, Delete and the arrow keys mapped, every
+// other escape sequence dropped whole, UTF-8 text converted to CP932.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Key bytes of the arrow keys.
+inline constexpr std::uint8_t KEY_UP = 30;
+inline constexpr std::uint8_t KEY_DOWN = 31;
+inline constexpr std::uint8_t KEY_RIGHT = 28;
+inline constexpr std::uint8_t KEY_LEFT = 29;
+
+class KeyDecoder {
+ public:
+  // With utf8_input false, bytes of 128 and more pass unchanged.
+  explicit KeyDecoder(bool utf8_input) : utf8_input_(utf8_input) {}
+
+  // One byte as the terminal sent it.
+  void feed(std::uint8_t byte);
+  // Whether a sequence has begun that further bytes may still complete.
+  bool waiting() const { return state_ != State::GROUND; }
+  // No further byte came in time: a lone ESC is 27, an unfinished escape
+  // sequence or UTF-8 character is dropped.
+  void expire();
+  // The next key byte, if one is ready.
+  std::optional<std::uint8_t> next();
+
+ private:
+  enum class State { GROUND, ESCAPE, CONTROL_SEQUENCE, UTF8 };
+
+  void ground(std::uint8_t byte);
+  void finish_sequence(std::uint8_t final_byte);
+  void finish_character();
+
+  bool utf8_input_;
+  State state_ = State::GROUND;
+  bool single_shift_ = false;  // ESC O rather than ESC [
+  std::string pending_;        // parameters of a sequence, or bytes of a character
+  std::size_t utf8_length_ = 0;
+  std::deque<std::uint8_t> keys_;
+};
+
+}  // namespace platform

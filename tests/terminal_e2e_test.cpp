@@ -1,0 +1,427 @@
+// The program in a real terminal emulator: tmux, with the date fixed by
+// faketime. The rows tmux shows are compared with the screen model of the same
+// session run in-process.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "harness/session.h"
+#include "harness/terminal_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using harness::Script;
+
+constexpr const char* FIXED_TIME = "@2026-03-15 12:00:00";
+constexpr platform::SystemDate FIXED_DATE{2026, 3, 15, 1};
+// faketime preloads its library, which the sanitizer build must allow.
+constexpr const char* PRELOAD_TOLERATED = "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 ";
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// Row r of captured rows, empty past the last.
+std::string row_of(const std::vector<std::string>& rows, int r) {
+  return r >= 0 && static_cast<std::size_t>(r) < rows.size() ? rows[static_cast<std::size_t>(r)]
+                                                             : "";
+}
+
+bool installed(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A tmux server of its own with one window that runs the program from a small
+// shell script, which notes the terminal modes before and after and then
+// prints "PROMPT" and the program's exit status where the program left the
+// cursor, as a shell's prompt would be.
+class Terminal {
+ public:
+  Terminal(const std::string& arguments, int columns = 80, int rows = 25,
+           const std::string& before = "") {
+    char name[] = "/tmp/tov-terminal-XXXXXX";
+    dir_ = mkdtemp(name);
+    std::ofstream(dir_ / "tmux.conf") << "set -g status off\nset -g escape-time 0\n";
+    std::ofstream(dir_ / "run.sh") << "stty -g > modes-before\n"
+                                   << before << "MDELAY=0 " << PRELOAD_TOLERATED << TOV_BINARY
+                                   << " " << arguments << "\nstatus=$?\nstty -g > modes-after\n"
+                                   << "printf PROMPT$status\nexec sleep 3600\n";
+    tmux("-f " + (dir_ / "tmux.conf").string() + " -u new-session -d -x " +
+         std::to_string(columns) + " -y " + std::to_string(rows) + " -c " + dir_.string() +
+         " -s t 'env LANG=C.UTF-8 LC_ALL=C.UTF-8 faketime -f \"" + FIXED_TIME + "\" sh run.sh'");
+  }
+  ~Terminal() {
+    tmux("kill-server");
+    fs::remove_all(dir_);
+  }
+
+  std::string tmux(const std::string& command) const {
+    return output_of("LANG=C.UTF-8 tmux -S " + (dir_ / "socket").string() + " " + command +
+                     " 2>/dev/null");
+  }
+  // The visible rows, 1-based (rows()[0] is empty); with escapes, their SGR too.
+  std::vector<std::string> rows(bool escapes = false) const {
+    std::vector<std::string> rows{""};
+    std::istringstream lines(
+        tmux(std::string("capture-pane -p ") + (escapes ? "-e " : "") + "-t t"));
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    return rows;
+  }
+  bool wait_until(const std::function<bool(const std::vector<std::string>&)>& ready) const {
+    for (auto until = std::chrono::steady_clock::now() + 10s;
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms)) {
+      if (ready(rows())) return true;
+    }
+    return false;
+  }
+  bool wait_for(const std::string& text) const {
+    return wait_until([&](const std::vector<std::string>& rows) {
+      for (const std::string& r : rows) {
+        if (r.find(text) != std::string::npos) return true;
+      }
+      return false;
+    });
+  }
+  // Keys by tmux's names (Enter, Escape, Right, BSpace, C-c), or text with -l.
+  void keys(const std::string& names) const { tmux("send-keys -t t " + names); }
+  void type(const std::string& text) const { tmux("send-keys -t t -l '" + text + "'"); }
+
+  struct Cursor {
+    int row;
+    int column;
+    bool visible;
+  };
+  Cursor cursor() const {
+    Cursor c{};
+    int visible = 0;
+    std::istringstream(tmux("display -p -t t '#{cursor_y} #{cursor_x} #{cursor_flag}'")) >> c.row >>
+        c.column >> visible;
+    ++c.row;
+    ++c.column;
+    c.visible = visible != 0;
+    return c;
+  }
+  // The program's process, found by its working directory.
+  pid_t program() const {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      std::error_code error;
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (fs::read_symlink(entry.path() / "cwd", error) == dir_ &&
+          fs::read_symlink(entry.path() / "exe", error) == fs::path(TOV_BINARY)) {
+        return static_cast<pid_t>(std::stoi(name));
+      }
+    }
+    return -1;
+  }
+  bool modes_restored() const {
+    const std::string before = read_file(dir_ / "modes-before");
+    return !before.empty() && before == read_file(dir_ / "modes-after");
+  }
+
+ private:
+  fs::path dir_;
+};
+
+class TerminalTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!installed("tmux") || !installed("faketime")) GTEST_SKIP() << "needs tmux and faketime";
+  }
+};
+
+// The screen model after the same keys, typed in-process.
+std::unique_ptr<harness::Result> model_after(const std::string& tail, const std::string& keys) {
+  return harness::run_session(
+      {.command_tail = tail, .script = Script().type(keys), .date = FIXED_DATE});
+}
+
+// Waits until the terminal's rows show the model's (the last frame may still
+// be on its way), then compares them row by row.
+void expect_rows_match(const Terminal& t, const harness::Result& model, int rows, int columns) {
+  std::vector<std::string> expected{""};
+  for (int row = 1; row <= rows; ++row) {
+    expected.push_back(harness::narrow_terminal_row(model.machine.screen, row, columns));
+  }
+  const auto text_of = [rows](const std::vector<std::string>& captured) {
+    std::vector<std::string> text{""};
+    for (int row = 1; row <= rows; ++row) {
+      text.push_back(harness::text_of_captured_row(row_of(captured, row)));
+    }
+    return text;
+  };
+  t.wait_until([&](const auto& captured) { return text_of(captured) == expected; });
+  const std::vector<std::string> shown = text_of(t.rows());
+  for (int row = 1; row <= rows; ++row) {
+    EXPECT_EQ(row_of(shown, row), row_of(expected, row)) << "row " << row;
+  }
+}
+
+const std::string PAGE_1 = "ミニ解説(1)";
+const std::string PAGE_2 = "ミニ解説(2)";
+const std::string CONFIRMATION = "あなたの誕生日は、";
+
+// Confirms the command-line birthday and takes the current month.
+bool reach_chart(const Terminal& t) {
+  if (!t.wait_for(CONFIRMATION)) return false;
+  t.keys("Enter");
+  t.keys("Enter");
+  return t.wait_for(PAGE_1);
+}
+
+TEST_F(TerminalTest, TitleAndChartShowWhatTheScreenModelHolds) {
+  Terminal t("24 1956,3,1");
+  ASSERT_TRUE(t.wait_for(CONFIRMATION));
+  expect_rows_match(t, *model_after("24 1956,3,1", ""), 25, 80);  // the block letters among them
+  ASSERT_TRUE(reach_chart(t));
+  expect_rows_match(t, *model_after("24 1956,3,1", "\r\r"), 25, 80);
+  EXPECT_FALSE(t.cursor().visible);
+  const std::vector<std::string> coloured = t.rows(true);
+  EXPECT_NE(row_of(coloured, 18).find("\x1b[36m*･･････････ バイオリズム"), std::string::npos)
+      << row_of(coloured, 18);
+}
+
+TEST_F(TerminalTest, ArrowKeysAreOneKeyEachAndEscAloneRestarts) {
+  Terminal t("24 1956,3,1");
+  ASSERT_TRUE(reach_chart(t));
+  t.keys("Right");
+  ASSERT_TRUE(t.wait_for(PAGE_2));
+  t.keys("Up");
+  ASSERT_TRUE(t.wait_for("ミニ解説(3)"));
+  t.keys("Home");  // dropped whole, no key at all
+  t.keys("Right");
+  ASSERT_TRUE(t.wait_for("ミニ解説(4)"));
+  EXPECT_NE(row_of(t.rows(), 16).find("生まれ"), std::string::npos);  // still the chart
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_for(CONFIRMATION));  // the title again, with the confirmation
+}
+
+TEST_F(TerminalTest, BackspaceEditsAYearTypedInFullWidthDigits) {
+  Terminal t("24");
+  ASSERT_TRUE(t.wait_for("あなたの誕生日は？"));
+  t.type("１９５７");
+  t.keys("BSpace");
+  t.type("６");
+  ASSERT_TRUE(t.wait_for("西暦年  １９５６"));
+  t.keys("Enter");
+  t.type("3");
+  t.keys("Enter");
+  t.type("1");
+  t.keys("Enter");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(PAGE_1));
+  EXPECT_TRUE(t.wait_for("1956年 3月 1日(木) 生まれ"));
+}
+
+TEST_F(TerminalTest, FarewellStaysOnRow10AndThePromptFollowsOnRow23) {
+  Terminal t("24 1956,3,1");
+  ASSERT_TRUE(t.wait_for(CONFIRMATION));
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_for("PROMPT1"));
+  const std::vector<std::string> rows = t.rows();
+  for (int row = 1; row < static_cast<int>(rows.size()); ++row) {
+    if (row == 10) {
+      EXPECT_EQ(row_of(rows, row), std::string(24, ' ') + "★ ☆ ★ ☆   ま た ね  ☆ ★ ☆ ★");
+    } else if (row == 23) {
+      EXPECT_EQ(row_of(rows, row), "PROMPT1");
+    } else {
+      EXPECT_EQ(harness::text_of_captured_row(row_of(rows, row)), "") << "row " << row;
+    }
+  }
+  EXPECT_TRUE(t.cursor().visible);
+  EXPECT_TRUE(t.modes_restored());
+}
+
+TEST_F(TerminalTest, CtrlCEndsWithCaretCAndStatusZero) {
+  Terminal t("24 1956,3,1");
+  ASSERT_TRUE(reach_chart(t));
+  t.keys("C-c");
+  ASSERT_TRUE(t.wait_for("^CPROMPT0"));
+  EXPECT_TRUE(t.cursor().visible);
+  EXPECT_TRUE(t.modes_restored());
+}
+
+TEST_F(TerminalTest, UsageErrorAppearsInlineUnderThePrompt) {
+  Terminal t("1956,13,1", 80, 25, "printf 'earlier output\\n$ '\n");
+  ASSERT_TRUE(t.wait_for("PROMPT1"));
+  const std::vector<std::string> rows = t.rows();
+  ASSERT_GE(rows.size(), 5U);
+  EXPECT_EQ(rows[1], "earlier output");
+  EXPECT_EQ(rows[2], "$ ★ パラメータが異常です。　例) A>TOV 24  1956,3,1");
+  EXPECT_EQ(rows[3], "　　　　　　　　　　　　　　　　　[ﾄﾞｯﾄ][誕生日]");
+  EXPECT_EQ(rows[4], "PROMPT1");
+}
+
+TEST_F(TerminalTest, ResizeRepaintsAndASmallTerminalShowsWhatFits) {
+  Terminal t("24 1956,3,1");
+  ASSERT_TRUE(reach_chart(t));
+  const auto model = model_after("24 1956,3,1", "\r\r");
+  t.tmux("resize-window -t t -x 50 -y 20");
+  expect_rows_match(t, *model, 20, 50);
+  t.tmux("resize-window -t t -x 80 -y 25");
+  t.keys("Right");
+  ASSERT_TRUE(t.wait_for(PAGE_2));
+  expect_rows_match(t, *model_after("24 1956,3,1", "\r\rx"), 25, 80);
+}
+
+TEST_F(TerminalTest, EveryEndRestoresTheTerminal) {
+  struct Case {
+    const char* what;
+    int signal;  // 0: the keyboard ends
+    int status;
+  };
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", SIGHUP, 128 + SIGHUP},
+      {"SIGINT", SIGINT, 128 + SIGINT},
+      {"a crash", SIGSEGV, 128 + SIGSEGV},
+      {"keyboard end", 0, 1},
+  };
+  for (const Case& c : cases) {
+    Terminal t(std::string("24 1956,3,1") + (c.signal == 0 ? " < /dev/null" : ""));
+    if (c.signal != 0) {
+      ASSERT_TRUE(t.wait_for(CONFIRMATION)) << c.what;
+      const pid_t pid = t.program();
+      ASSERT_GT(pid, 0) << c.what;
+      ASSERT_EQ(kill(pid, c.signal), 0) << c.what;
+    }
+    ASSERT_TRUE(t.wait_for("PROMPT" + std::to_string(c.status))) << c.what;
+    EXPECT_TRUE(t.cursor().visible) << c.what;
+    EXPECT_TRUE(t.modes_restored()) << c.what;
+    const std::vector<std::string> coloured = t.rows(true);
+    for (const std::string& row : coloured) {
+      if (row.find("PROMPT") != std::string::npos) {
+        EXPECT_EQ(row.find("\x1b[7m"), std::string::npos) << c.what;
+      }
+    }
+  }
+}
+
+TEST_F(TerminalTest, WaitingUsesNoProcessorTime) {
+  Terminal t("24 1956,3,1");
+  ASSERT_TRUE(reach_chart(t));
+  const pid_t pid = t.program();
+  ASSERT_GT(pid, 0);
+  // Nanoseconds on the processor: the first field of /proc/PID/schedstat.
+  auto on_processor = [pid] {
+    std::istringstream stat(read_file("/proc/" + std::to_string(pid) + "/schedstat"));
+    long long nanoseconds = 0;
+    stat >> nanoseconds;
+    return nanoseconds;
+  };
+  const char* seconds_text = std::getenv("TOV_IDLE_SECONDS");
+  const int seconds = seconds_text != nullptr ? std::atoi(seconds_text) : 2;
+  const long long before = on_processor();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double used_ms = static_cast<double>(on_processor() - before) / 1e6;
+  std::printf("processor time in %d s of waiting at the chart: %.3f ms\n", seconds, used_ms);
+  EXPECT_LE(used_ms, 10.0);
+}
+
+}  // namespace
+
+// The program with its standard input and output on pipes.
+class PipedProgram {
+ public:
+  explicit PipedProgram(const std::string& arguments) {
+    int in[2], out[2];
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], STDIN_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+      const std::string command = std::string("env LANG=C.UTF-8 MDELAY=0 ") + PRELOAD_TOLERATED +
+                                  "faketime -f '" + FIXED_TIME + "' " + TOV_BINARY + " " +
+                                  arguments;
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    keys_ = in[1];
+    output_ = out[0];
+  }
+  ~PipedProgram() {
+    if (keys_ >= 0) close(keys_);
+    close(output_);
+    waitpid(pid_, nullptr, 0);
+  }
+  // Reads the output until it holds `text` (or the program ends).
+  bool wait_for(const std::string& text) {
+    while (stream.find(text) == std::string::npos) {
+      pollfd p{output_, POLLIN, 0};
+      if (poll(&p, 1, 10000) <= 0) return false;
+      char buffer[4096];
+      const ssize_t n = read(output_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      stream.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  // Keys, a moment after the last output: keys typed while the program is
+  // still writing are dropped by its wait, as they should be.
+  void type(std::string_view keys) const {
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(write(keys_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // Ends the keyboard and reads the rest; returns the exit status.
+  int finish() {
+    close(keys_);
+    keys_ = -1;
+    wait_for(std::string(1, '\0'));  // reads to the end
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string stream;
+
+ private:
+  pid_t pid_ = -1;
+  int keys_ = -1;
+  int output_ = -1;
+};
+
+// Not a terminal: the program's own byte stream, unchanged; keys from a pipe
+// are decoded like a terminal's (LF is CR).
+TEST(PipedProgram, WritesItsByteStreamUnchanged) {
+  if (!installed("faketime")) GTEST_SKIP() << "needs faketime";
+  PipedProgram p("24 1956,3,1");
+  ASSERT_TRUE(p.wait_for(harness::sj("再入力")));
+  p.type("\n");
+  ASSERT_TRUE(p.wait_for(harness::sj("今月")));
+  p.type("\n");
+  ASSERT_TRUE(p.wait_for(harness::sj("ミニ解説(1)")));
+  p.type("\x1b[C");  // the right arrow
+  ASSERT_TRUE(p.wait_for(harness::sj("ミニ解説(2)")));
+  EXPECT_EQ(p.finish(), 1);  // the keyboard ended
+  EXPECT_EQ(p.stream, model_after("24 1956,3,1", "\r\rx")->machine.output);
+}
