@@ -1,7 +1,9 @@
-// The line editor on keys as a user may type them: lines are read one after
-// another until the keyboard ends or the interrupt key ends the program. Each
-// line must fit its 79 bytes, hold whole characters only, be empty when
-// cancelled, and be exactly what its row of the screen shows.
+// Typed entries from what a terminal sends: the key decoder turns the bytes
+// into keys, and the line editor reads lines of them one after another until
+// the keyboard ends or the interrupt key ends the program. The keys must hold
+// whole characters only; each line must fit its 79 bytes, hold whole
+// characters, be empty when cancelled, and be exactly what its row of the
+// screen shows.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,8 +15,8 @@
 #include "console/line_editor.h"
 #include "finding.h"
 #include "harness/session.h"
-#include "key_script.h"
 #include "platform/cp932.h"
+#include "platform/key_decoder.h"
 #include "program_ending.h"
 
 namespace {
@@ -56,11 +58,64 @@ void check_line(const std::string& line, const platform::ScreenModel& screen) {
   }
 }
 
+// A CP932 trail byte.
+bool trail_byte(std::uint8_t b) {
+  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
+// The keys of a UTF-8 terminal come as whole CP932 characters.
+void check_whole_characters(const std::string& keys) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (!platform::is_lead_byte(static_cast<std::uint8_t>(keys[i]))) continue;
+    if (i + 1 == keys.size() || !trail_byte(static_cast<std::uint8_t>(keys[i + 1]))) {
+      finding("half a character among the keys at " + std::to_string(i));
+    }
+    ++i;
+  }
+}
+
+// The terminal's bytes as keys, timed as the real keyboard reads them: the
+// keys of one write arrive together, and a pause lets a sequence the decoder
+// is waiting on expire. In the input, 0 0 is a byte 0 and 0 b a pause before b.
+harness::Script decoded_keys(std::span<const std::uint8_t> bytes, bool utf8, std::string& keys) {
+  platform::KeyDecoder decoder(utf8);
+  harness::Script script;
+  script.pause();
+  auto take = [&] {
+    while (const auto key = decoder.next()) {
+      keys.push_back(static_cast<char>(*key));
+      script.ahead(std::string(1, static_cast<char>(*key)));
+    }
+  };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::uint8_t byte = bytes[i];
+    if (byte == 0 && i + 1 < bytes.size()) {
+      byte = bytes[++i];
+      if (byte != 0) {
+        decoder.expire();
+        take();
+        script.pause();
+      }
+    }
+    decoder.feed(byte);
+    take();
+  }
+  decoder.expire();
+  take();
+  return script;
+}
+
 }  // namespace
 
+// The first byte says whether the terminal sends UTF-8; the rest is what it sends.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const bool utf8 = (data[0] & 1) != 0;
+  std::string keys;
+  const harness::Script script = decoded_keys(std::span(data + 1, size - 1), utf8, keys);
+  if (utf8) check_whole_characters(keys);
   EndWatchingMachine m;
-  harness::attach(m, {.script = key_script(std::span(data, size))});
+  harness::attach(m, {.script = script});
   interrupt_key_active = true;
   m.enable_interrupt_key();
   int status = -1;
