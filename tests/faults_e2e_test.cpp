@@ -1,0 +1,376 @@
+// End-to-end faults: the real program in a tmux terminal, killed at each of
+// its screens, cut off from its keyboard, squeezed to 20 x 5 and back, and
+// printing where no page can be written. Each time the terminal must come
+// back as it was before the program started, and no printed page may be lost
+// or left half written.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness/page_files.h"
+#include "platform/glyph_font.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool have(const char* program) {
+  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The output of a shell command.
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+constexpr const char* FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+// The terminal's modes that a program may change and must give back.
+constexpr const char* TERMINAL_FLAGS =
+    "alternate=#{alternate_on} cursor=#{cursor_flag} keypad=#{keypad_flag} "
+    "keypad_cursor=#{keypad_cursor_flag} insert=#{insert_flag} origin=#{origin_flag} "
+    "wrap=#{wrap_flag} mouse=#{mouse_any_flag}";
+
+// One tmux server with one 80 x 25 window running a shell command.
+class Terminal {
+ public:
+  explicit Terminal(const std::string& command)
+      : server_("tov-faults-" + std::to_string(::getpid()) + "-" + std::to_string(next_id_++)) {
+    tmux("-f /dev/null new-session -d -x 80 -y 25 -s main " + quoted(command));
+  }
+  ~Terminal() { tmux("kill-server"); }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Keys as tmux names them ("Enter", "Escape", "Tab", "Space") or literal text.
+  void key(const std::string& name) { tmux("send-keys -t main " + quoted(name)); }
+  void text(const std::string& text) { tmux("send-keys -t main -l " + quoted(text)); }
+  std::string screen() const { return tmux("capture-pane -p -t main"); }
+  std::string screen_with_attributes() const { return tmux("capture-pane -p -e -t main"); }
+  std::string flags() const { return tmux("display-message -p -t main " + quoted(TERMINAL_FLAGS)); }
+  // Whether the bell has rung in the window.
+  bool bell() const { return tmux("display-message -p -t main '#{window_bell_flag}'") == "1\n"; }
+  void resize(int columns, int rows) {
+    tmux("resize-window -t main -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  }
+
+  // Waits until the screen shows the text; false after the time-out.
+  bool wait_for(const std::string& text, std::chrono::milliseconds limit = 5s) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+ private:
+  std::string tmux(const std::string& arguments) const {
+    return output_of("LC_ALL=C.UTF-8 tmux -L " + server_ + " " + arguments + " 2>/dev/null");
+  }
+
+  std::string server_;
+  static inline int next_id_ = 0;
+};
+
+// A run of tov in its own directory: a shell in the terminal records the
+// terminal's settings, runs tov in the directory "work" (as its only writer),
+// then records the exit status and the settings again and writes a marker on
+// a cleared screen.
+class TovRun {
+ public:
+  // `input` runs as the keyboard when given (a pipe into tov), else the
+  // terminal is the keyboard. `wrapper` is a command that runs tov in changed
+  // circumstances.
+  explicit TovRun(const std::string& arguments, const std::string& input = "",
+                  const std::string& wrapper = "")
+      : dir_(fs::temp_directory_path() /
+             ("tov-faults-" + std::to_string(::getpid()) + "-" + std::to_string(next_id_++))) {
+    fs::remove_all(dir_);
+    fs::create_directories(work());
+    fs::permissions(dir_, fs::perms::all);
+    std::string tov = "env MDELAY=0 ";
+    if (fs::exists(FAKETIME_LIBRARY)) {
+      // A fixed date, without the faketime command, which would stand
+      // between the shell and tov's exit status.
+      tov += "LD_PRELOAD=" + std::string(FAKETIME_LIBRARY) +
+             " FAKETIME='@2026-12-21 12:00:00' ASAN_OPTIONS=verify_asan_link_order=0 ";
+    }
+    tov += "sh -c 'echo $$ > ../tov.pid; exec \"$@\"' tov " + std::string(TOV_BINARY) + " " +
+           arguments;
+    tov = wrapper + " " + tov;
+    if (!input.empty()) tov = "(" + input + ") | " + tov;
+    std::ofstream(dir_ / "run.sh") << "cd " << quoted(work().string()) << "\n"
+                                   << "stty -g > ../stty.before\n"
+                                   << tov << "\n"
+                                   << "echo $? > ../status\n"
+                                   << "stty -g > ../stty.after\n"
+                                   << "printf '\\033[H\\033[2JAFTER\\n'\n"
+                                   << "exec sleep 3600\n";
+    terminal_ = std::make_unique<Terminal>("sh " + quoted((dir_ / "run.sh").string()));
+  }
+  ~TovRun() {
+    terminal_.reset();
+    fs::permissions(work(), fs::perms::all);
+    fs::remove_all(dir_);
+  }
+
+  Terminal& terminal() { return *terminal_; }
+  fs::path work() const { return dir_ / "work"; }
+
+  void signal(int signo) const {
+    const pid_t pid = std::atoi(read_file(dir_ / "tov.pid").c_str());
+    ASSERT_GT(pid, 0);
+    ::kill(pid, signo);
+  }
+
+  // Waits for tov to end; its exit status as the shell reports it, or -1.
+  int status(std::chrono::milliseconds limit = 10s) const {
+    if (!terminal_->wait_for("AFTER", limit)) return -1;
+    return std::atoi(read_file(dir_ / "status").c_str());
+  }
+
+  // The terminal after tov ended: the same settings as before it, the same
+  // modes as a terminal that never ran it, and text in plain attributes.
+  void expect_terminal_restored(const std::string& untouched_flags) const {
+    EXPECT_EQ(read_file(dir_ / "stty.after"), read_file(dir_ / "stty.before"));
+    EXPECT_EQ(terminal_->flags(), untouched_flags);
+    const std::string first_line = terminal_->screen_with_attributes().substr(0, 6);
+    EXPECT_EQ(first_line, "AFTER\n");
+  }
+
+ private:
+  fs::path dir_;
+  std::unique_ptr<Terminal> terminal_;
+  static inline int next_id_ = 0;
+};
+
+// The modes of a terminal that never ran tov.
+std::string untouched_flags() {
+  Terminal t("sleep 60");
+  return t.flags();
+}
+
+// The pages printed into a directory, each of them checked to be a whole PNG
+// image.
+int whole_pages(const fs::path& dir) {
+  const std::vector<fs::path> pages = harness::page_files(dir);
+  for (const fs::path& page : pages) EXPECT_GT(harness::read_png(page).width, 0) << page;
+  return static_cast<int>(pages.size());
+}
+
+class Faults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have("tmux")) GTEST_SKIP() << "tmux is not installed";
+  }
+};
+
+// Texts that show each screen has appeared (as the terminal shows them).
+const char* const TITLE_CONFIRMATION = "[空白]..再入力";
+const char* const BIRTHDAY_YEAR = "[終了]..終了";
+const char* const MONTH_DIALOG = "[実行]..今月";
+const char* const CHART = "[ﾀﾌﾞ]..印刷";
+const char* const DIAGNOSIS = "診断する日はいつ";
+const char* const PRINT_MEMO = "印刷メモ";
+const char* const PAPER_PROMPT = "用紙をセット";
+
+// How to reach a screen from the start: keys, each followed by the text that
+// shows the screen it leads to.
+struct Step {
+  const char* key;  // a tmux key name or literal text
+  const char* shows;
+};
+
+struct Screen {
+  const char* name;
+  const char* arguments;
+  std::vector<Step> steps;
+};
+
+const std::vector<Screen>& screens() {
+  static const std::vector<Screen> all{
+      {"birthday year", "", {{"", BIRTHDAY_YEAR}}},
+      {"birthday confirmation", "24 1956,3,1", {{"", TITLE_CONFIRMATION}}},
+      {"month dialog", "24 1956,3,1", {{"", TITLE_CONFIRMATION}, {"Enter", MONTH_DIALOG}}},
+      {"chart",
+       "24 1956,3,1",
+       {{"", TITLE_CONFIRMATION}, {"Enter", MONTH_DIALOG}, {"Enter", CHART}}},
+      {"diagnosis",
+       "24 1956,3,1",
+       {{"", TITLE_CONFIRMATION}, {"Enter", MONTH_DIALOG}, {"Enter", CHART}, {"Enter", DIAGNOSIS}}},
+      {"print memo",
+       "24 1956,3,1",
+       {{"", TITLE_CONFIRMATION}, {"Enter", MONTH_DIALOG}, {"Enter", CHART}, {"Tab", PRINT_MEMO}}},
+      {"paper prompt",
+       "24 1956,3,1",
+       {{"", TITLE_CONFIRMATION},
+        {"Enter", MONTH_DIALOG},
+        {"Enter", CHART},
+        {"Tab", PRINT_MEMO},
+        {"Enter", PAPER_PROMPT}}},
+  };
+  return all;
+}
+
+void go_to(Terminal& t, const Screen& s) {
+  for (const Step& step : s.steps) {
+    if (*step.key != '\0') t.key(step.key);
+    ASSERT_TRUE(t.wait_for(step.shows)) << "no \"" << step.shows << "\" on\n" << t.screen();
+  }
+}
+
+TEST_F(Faults, KilledAtEachScreenRestoresTheTerminal) {
+  const std::string untouched = untouched_flags();
+  for (int signo : {SIGTERM, SIGHUP}) {
+    for (const Screen& s : screens()) {
+      SCOPED_TRACE(std::string(s.name) + ", signal " + std::to_string(signo));
+      TovRun run(s.arguments);
+      go_to(run.terminal(), s);
+      run.signal(signo);
+      EXPECT_EQ(run.status(), 128 + signo);
+      run.expect_terminal_restored(untouched);
+      EXPECT_EQ(whole_pages(run.work()), 0);
+    }
+  }
+}
+
+TEST_F(Faults, KilledWhilePrintingKeepsEveryPageWhole) {
+  const std::string untouched = untouched_flags();
+  for (int signo : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signo);
+    TovRun run("24 1956,3,1");
+    go_to(run.terminal(), screens().back());
+    run.terminal().text("C");  // twelve months
+    // Killed once the first pages are there, while the others are made.
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end && harness::page_files(run.work()).empty()) {
+      std::this_thread::sleep_for(5ms);
+    }
+    run.signal(signo);
+    EXPECT_EQ(run.status(), 128 + signo);
+    run.expect_terminal_restored(untouched);
+    const int pages = whole_pages(run.work());
+    EXPECT_GE(pages, 1);
+    EXPECT_LE(pages, 12);
+  }
+}
+
+TEST_F(Faults, KeyboardEndEndsWithStatus1AndRestoresTheTerminal) {
+  const std::string untouched = untouched_flags();
+  // Confirm the birthday, take the current month, print one page, then the
+  // keyboard ends on the chart.
+  TovRun run("24 1956,3,1",
+             "sleep 1; printf '\\r'; sleep 1; printf '\\r'; sleep 1; printf '\\t';"
+             " sleep 1; printf '\\r'; sleep 1; printf '1'; sleep 2");
+  EXPECT_TRUE(run.terminal().wait_for(CHART, 10s)) << run.terminal().screen();
+  EXPECT_EQ(run.status(15s), 1);
+  run.expect_terminal_restored(untouched);
+  EXPECT_EQ(whole_pages(run.work()), 1);
+}
+
+TEST_F(Faults, ResizedTo20x5AndBackRepaintsAndGoesOn) {
+  const std::string untouched = untouched_flags();
+  for (const Screen& s : screens()) {
+    SCOPED_TRACE(s.name);
+    TovRun run(s.arguments);
+    Terminal& t = run.terminal();
+    go_to(t, s);
+    std::this_thread::sleep_for(200ms);
+    const std::string before = t.screen();
+    t.resize(20, 5);
+    std::this_thread::sleep_for(300ms);
+    t.resize(80, 25);
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < end && t.screen() != before) {
+      std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(t.screen(), before);
+    // Still running: Ctrl-C ends it with status 0.
+    t.key("C-c");
+    EXPECT_EQ(run.status(), 0);
+    run.expect_terminal_restored(untouched);
+  }
+}
+
+// Printing one page (the key "1" at the paper prompt) where the page cannot be
+// written: the bell, no file, and the chart screen back.
+void expect_print_refused(TovRun& run) {
+  Terminal& t = run.terminal();
+  go_to(t, screens().back());
+  EXPECT_FALSE(t.bell());
+  t.text("1");
+  EXPECT_TRUE(t.wait_for(CHART)) << t.screen();
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < end && !t.bell()) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(t.bell());
+  EXPECT_TRUE(fs::is_empty(run.work()));
+  t.key("C-c");
+  EXPECT_EQ(run.status(), 0);
+}
+
+TEST_F(Faults, ReadOnlyDirectoryDuringAPrint) {
+  const std::string untouched = untouched_flags();
+  // Permissions do not stop the superuser: tov then runs as nobody.
+  std::string wrapper;
+  if (::geteuid() == 0) {
+    if (!have("setpriv")) GTEST_SKIP() << "running as root without setpriv";
+    wrapper = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  }
+  TovRun run("24 1956,3,1", "", wrapper);
+  fs::permissions(run.work(), fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  expect_print_refused(run);
+  run.expect_terminal_restored(untouched);
+}
+
+TEST_F(Faults, FontMissingDuringAPrint) {
+  // The font's folder hidden under an empty one, in a mount namespace of tov's own.
+  const fs::path font_folder = fs::path(platform::DEFAULT_FONT_PATH).parent_path();
+  if (std::system("unshare -m true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "needs a mount namespace (root) to hide " << font_folder;
+  }
+  const std::string untouched = untouched_flags();
+  const fs::path empty = fs::temp_directory_path() / ("tov-no-font-" + std::to_string(::getpid()));
+  fs::create_directories(empty);
+  {
+    TovRun run("24 1956,3,1", "",
+               "unshare -m sh -c 'mount --bind " + empty.string() + " " + font_folder.string() +
+                   " && exec \"$@\"' sh");
+    expect_print_refused(run);
+    run.expect_terminal_restored(untouched);
+  }
+  fs::remove(empty);
+}
+
+}  // namespace
