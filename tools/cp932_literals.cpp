@@ -167,7 +167,10 @@ std::size_t Rewriter::emit_non_ascii_run(std::string_view text, std::size_t from
 Rewriter::RawString Rewriter::raw_string(std::size_t quote) const {
   const std::size_t open = in_.find('(', quote + 1);
   if (open == in_.npos) fail("malformed raw string");
-  const std::string closing = ")" + std::string(in_.substr(quote + 1, open - quote - 1)) + "\"";
+  // ) delimiter "
+  std::string closing(1, ')');
+  closing.append(in_.substr(quote + 1, open - quote - 1));
+  closing.push_back('"');
   const std::size_t close = in_.find(closing, open + 1);
   if (close == in_.npos) fail("unterminated raw string");
   return {open + 1, close, close + closing.size()};
