@@ -147,6 +147,8 @@ TEST_F(Printer, PagesTakeTheNextFreeNumberAndNeverReplaceAFile) {
   copy(block(162, {1, 1, 641, 256}));
   const std::vector<fs::path> p = pages();
   ASSERT_EQ(p.size(), 4u);
+  // Nothing else: no file a page was written in before it had its name.
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory_.path()), {}), 4);
   EXPECT_EQ(p[0].filename(), "tov-print-000002.png");
   EXPECT_EQ(contents(p[0]), "not ours");
   EXPECT_EQ(p[1].filename(), "tov-print-000003.png");
@@ -245,7 +247,7 @@ TEST_F(Printer, PageThatCannotBeWrittenRingsTheBellOnceAndLeavesNoFile) {
     }
     fs::permissions(directory_.path(), fs::perms::owner_all);
     EXPECT_EQ(bells, 1);
-    EXPECT_TRUE(pages().empty());
+    EXPECT_TRUE(fs::is_empty(directory_.path()));
     EXPECT_TRUE(harness::page_files(other.path()).empty());
   }
 }
