@@ -1,6 +1,6 @@
 // The machine the program runs on: every device the program reaches goes
 // through this one interface, so that a terminal, a pipe or a test double can
-// stand in for the original console, keyboard, graphics driver and printer.
+// stand in for a text console, keyboard, graphics driver and printer.
 #pragma once
 
 #include <cstdint>

@@ -16,7 +16,7 @@
 namespace platform {
 namespace {
 
-// The program's working storage, as the original obtained it at start.
+// The program's working storage, obtained once at start.
 constexpr std::size_t WORKING_STORAGE_BYTES = 64 * 1024;
 // How long the terminal may take to answer the width probe.
 constexpr int PROBE_TIMEOUT_MS = 200;
