@@ -19,12 +19,11 @@ void track_attributes(std::string_view text) {
   }
 }
 
-// Decimal digits with a leading "-" for negative numbers; wide enough for
-// the most negative 32-bit value.
-std::string decimal(std::int32_t n) {
-  std::int64_t value = n;
-  const bool negative = value < 0;
-  if (negative) value = -value;
+// Decimal digits with a leading "-" for negative numbers. The magnitude is
+// taken unsigned, which holds that of the most negative value too.
+std::string decimal(std::int64_t n) {
+  const bool negative = n < 0;
+  std::uint64_t value = negative ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
   std::string digits;
   do {
     digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
@@ -50,6 +49,7 @@ void print_text(std::string_view text) {
 }
 
 void print_number(std::int32_t n) { print_text(decimal(n)); }
+void print_number(std::int64_t n) { print_text(decimal(n)); }
 
 void print_number_2col(std::int32_t n) {
   std::string text = decimal(n);

@@ -1,6 +1,5 @@
 #include "diagnosis/diagnosis_dialog.h"
 
-#include <string>
 #include <string_view>
 
 #include "chart/chart_text.h"
@@ -85,8 +84,7 @@ void show_diagnosis() {
   day_states(diag_date);
   locate(17, 44);
   print_text(" 生後 ");
-  // Written like print_number, but the count of far-off years exceeds 32 bits.
-  print_text(std::to_string(diagnosed_day - birth_day_number + 1));
+  print_number(diagnosed_day - birth_day_number + 1);
   print_text("日目 ");
   show_advice(select_advice());
 }
