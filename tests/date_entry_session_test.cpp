@@ -311,6 +311,9 @@ TEST(AdvanceChartMonth, SpaceOnTheChartMovesToTheNextMonth) {
       {"\r", {2027, 1}},  // December of the start-up date
       {"2000\r1\r", {2000, 2}},
       {"1999\r11\r", {1999, 12}},
+      {"2147483647\r11\r", {2147483647, 12}},
+      // The last month there is has no next month: it stays charted.
+      {"2147483647\r12\r", {2147483647, 12}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.month_keys);

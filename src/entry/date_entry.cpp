@@ -1,5 +1,7 @@
 #include "entry/date_entry.h"
 
+#include <limits>
+
 #include "console/console_output.h"
 #include "entry/birthday_confirmation.h"
 #include "entry/date_fields.h"
@@ -30,6 +32,10 @@ void ask_chart_month() {
 }
 
 void advance_chart_month() {
+  // December of the largest year the dialogs accept has no next month.
+  if (chart_month.month >= 12 && chart_month.year == std::numeric_limits<std::int32_t>::max()) {
+    return;
+  }
   chart_month.month += 1;
   if (chart_month.month >= 13) {
     chart_month.month = 1;
