@@ -9,9 +9,6 @@ namespace {
 constexpr std::array<std::array<std::uint8_t, 4>, 2> DOT_BITS{
     {{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0x20, 0x80}}};
 
-// ANSI colour numbers (0 black ... 7 white) of palette indices 0 to 7.
-constexpr std::array<int, 8> ANSI_OF_PALETTE{0, 4, 1, 5, 2, 6, 3, 7};
-
 }  // namespace
 
 BrailleCell braille_cell(const GraphicsPlane& plane, DotGeometry cell, int row, int column) {
@@ -36,11 +33,6 @@ void append_braille(std::string& out, std::uint8_t pattern) {
   out.push_back(static_cast<char>(0xE2));
   out.push_back(static_cast<char>(0xA0 | (pattern >> 6)));
   out.push_back(static_cast<char>(0x80 | (pattern & 0x3F)));
-}
-
-int palette_foreground(std::uint8_t colour) {
-  const int ansi = ANSI_OF_PALETTE[colour & 7U];
-  return (colour & 8U) != 0 ? 90 + ansi : 30 + ansi;
 }
 
 }  // namespace platform

@@ -21,8 +21,4 @@ BrailleCell braille_cell(const GraphicsPlane& plane, DotGeometry cell, int row, 
 // The UTF-8 of the braille character with this pattern.
 void append_braille(std::string& out, std::uint8_t pattern);
 
-// The SGR foreground code of a palette index: 0 black, 1 blue, 2 red,
-// 3 magenta, 4 green, 5 cyan, 6 yellow, 7 white, 8 to 15 their light versions.
-int palette_foreground(std::uint8_t colour);
-
 }  // namespace platform

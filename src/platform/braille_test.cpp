@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/palette.h"
+
 namespace platform {
 namespace {
 

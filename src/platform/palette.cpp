@@ -5,6 +5,10 @@
 namespace platform {
 namespace {
 
+// ANSI colour numbers (0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta,
+// 6 cyan, 7 white) of palette indices 0 to 7.
+constexpr std::array<std::uint8_t, 8> ANSI_OF_PALETTE{0, 4, 1, 5, 2, 6, 3, 7};
+
 constexpr Rgb BLACK{0, 0, 0};
 constexpr Rgb WHITE{255, 255, 255};
 
@@ -50,11 +54,12 @@ constexpr std::array<Rgb, 16> PAPER_COLOURS{{
     {0, 0, 0},
 }};
 
-// The palette index of an SGR colour 30 to 37 (black, red, green, yellow,
-// blue, magenta, cyan, white): the light version, as a text screen shows it.
-std::uint8_t index_of_text_colour(std::uint8_t sgr) {
-  constexpr std::array<std::uint8_t, 8> LIGHT{8, 10, 12, 14, 9, 11, 13, 15};
-  return LIGHT[static_cast<std::size_t>(sgr - 30) & 7];
+// The palette index of an SGR colour 30 to 37: the light version, as a text
+// screen shows it.
+std::size_t index_of_text_colour(std::uint8_t sgr) {
+  std::size_t index = 0;
+  while (index + 1 < ANSI_OF_PALETTE.size() && ANSI_OF_PALETTE[index] != sgr - 30) ++index;
+  return index + 8;
 }
 
 }  // namespace
@@ -62,6 +67,11 @@ std::uint8_t index_of_text_colour(std::uint8_t sgr) {
 Rgb graphics_colour(ImageStyle style, std::uint8_t index) {
   const std::size_t i = index & 15u;
   return style == ImageStyle::SCREEN ? SCREEN_COLOURS[i] : PAPER_COLOURS[i];
+}
+
+int palette_foreground(std::uint8_t index) {
+  const int ansi = ANSI_OF_PALETTE[index & 7U];
+  return (index & 8U) != 0 ? 90 + ansi : 30 + ansi;
 }
 
 Rgb background_colour(ImageStyle style) {

@@ -17,6 +17,9 @@ enum class ImageStyle { SCREEN, PAPER };
 // 8 to 15 the light versions of 0 to 7. Index 0 is an unlit dot and shows the
 // background. Indices above 15 use their low four bits.
 Rgb graphics_colour(ImageStyle style, std::uint8_t index);
+// The SGR foreground code (30 to 37, 90 to 97) that shows a palette index on
+// a terminal.
+int palette_foreground(std::uint8_t index);
 // The background: what unlit dots and blank cells show.
 Rgb background_colour(ImageStyle style);
 // The colour of text written with these attributes (reverse video aside).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/palette.h"
+
 namespace platform {
 namespace {
 
