@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cwchar>
 
+#include "platform/cp932.h"
 #include "platform/terminal_modes.h"
 
 namespace platform {
@@ -34,18 +35,6 @@ bool await_reports(int in_fd, int timeout_ms, std::size_t wanted, std::string& i
     for (const CursorReport& r : take_cursor_reports(input)) reports.push_back(r);
   }
   return reports.size() >= wanted;
-}
-
-// The code point of a UTF-8 character of up to four bytes.
-char32_t code_point(std::string_view utf8) {
-  if (utf8.empty()) return 0;
-  const auto lead = static_cast<unsigned char>(utf8[0]);
-  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  char32_t value = length == 1 ? lead : lead & (0x7FU >> length);
-  for (std::size_t i = 1; i < length && i < utf8.size(); ++i) {
-    value = (value << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3FU);
-  }
-  return value;
 }
 
 // Whether a UTF-8 locale gives the character fewer than two columns; asked of
@@ -117,7 +106,7 @@ AmbiguousWidth probe_ambiguous_width(int in_fd, int out_fd, int timeout_ms,
 }
 
 std::string two_column_text(std::string_view utf8, AmbiguousWidth width) {
-  if (!narrow_in_utf8_locale(code_point(utf8)) || width == AmbiguousWidth::WIDE)
+  if (!narrow_in_utf8_locale(first_code_point(utf8)) || width == AmbiguousWidth::WIDE)
     return std::string(utf8);
   if (width == AmbiguousWidth::NARROW) {
     if (utf8 == BLACK_SQUARE) return std::string(FULL_BLOCK) + std::string(FULL_BLOCK);

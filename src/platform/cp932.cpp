@@ -7,12 +7,13 @@
 namespace platform {
 namespace {
 
+constexpr char32_t REPLACEMENT = 0xFFFD;
+
 // Converts one character at a time, so that a failure costs only that
-// character (or byte).
-std::string convert(const char* to, const char* from, std::string_view in,
-                    std::string_view replacement) {
+// character (or byte). The descriptor is opened once and kept: the screen's
+// cells are converted often.
+std::string convert(iconv_t cd, std::string_view in, std::string_view replacement) {
   std::string out;
-  iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return out;
   out.reserve(in.size() * 2);
   char* src = const_cast<char*>(in.data());
@@ -42,16 +43,42 @@ std::string convert(const char* to, const char* from, std::string_view in,
       --left;
     }
   }
-  iconv_close(cd);
   return out;
 }
 
 }  // namespace
 
 std::string cp932_to_utf8(std::string_view bytes) {
-  return convert("UTF-8", "CP932", bytes, "\xEF\xBF\xBD");
+  static const iconv_t to_utf8 = iconv_open("UTF-8", "CP932");
+  return convert(to_utf8, bytes, "\xEF\xBF\xBD");
 }
 
-std::string utf8_to_cp932(std::string_view text) { return convert("CP932", "UTF-8", text, ""); }
+std::string utf8_to_cp932(std::string_view text) {
+  static const iconv_t to_cp932 = iconv_open("CP932", "UTF-8");
+  return convert(to_cp932, text, "");
+}
+
+std::size_t utf8_length(std::uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+char32_t first_code_point(std::string_view utf8) {
+  if (utf8.empty()) return REPLACEMENT;
+  const auto lead = static_cast<std::uint8_t>(utf8[0]);
+  const std::size_t length = utf8_length(lead);
+  if (length == 0 || utf8.size() < length) return REPLACEMENT;
+  if (length == 1) return lead;
+  char32_t c = lead & (0x7Fu >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto b = static_cast<std::uint8_t>(utf8[i]);
+    if ((b & 0xC0u) != 0x80u) return REPLACEMENT;
+    c = c << 6 | (b & 0x3Fu);
+  }
+  return c;
+}
 
 }  // namespace platform

@@ -15,4 +15,11 @@ std::string cp932_to_utf8(std::string_view bytes);
 // UTF-8 to CP932; a character CP932 lacks, or an invalid byte, is dropped.
 std::string utf8_to_cp932(std::string_view text);
 
+// The length of the UTF-8 character that starts with this byte: 1 for ASCII,
+// 2 to 4, or 0 for a byte that cannot start one.
+std::size_t utf8_length(std::uint8_t lead);
+// The first character of UTF-8 text; U+FFFD when there is none or it is
+// malformed.
+char32_t first_code_point(std::string_view utf8);
+
 }  // namespace platform

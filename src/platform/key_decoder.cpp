@@ -11,15 +11,6 @@ constexpr std::uint8_t ESC = 27;
 // Longest parameter text kept; longer sequences are still read to their end.
 constexpr std::size_t MAX_PARAMETERS = 16;
 
-// Length of a UTF-8 character from its first byte; 0 for a byte that cannot
-// start one.
-std::size_t utf8_length(std::uint8_t byte) {
-  if (byte >= 0xC2 && byte <= 0xDF) return 2;
-  if (byte >= 0xE0 && byte <= 0xEF) return 3;
-  if (byte >= 0xF0 && byte <= 0xF4) return 4;
-  return 0;
-}
-
 std::optional<std::uint8_t> arrow(std::uint8_t final_byte) {
   switch (final_byte) {
     case 'A':
