@@ -23,7 +23,8 @@ void track_attributes(std::string_view text) {
 // taken unsigned, which holds that of the most negative value too.
 std::string decimal(std::int64_t n) {
   const bool negative = n < 0;
-  std::uint64_t value = negative ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  std::uint64_t value =
+      negative ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
   std::string digits;
   do {
     digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
@@ -48,8 +49,12 @@ void print_text(std::string_view text) {
   platform::machine().console_write(text);
 }
 
-void print_number(std::int32_t n) { print_text(decimal(n)); }
-void print_number(std::int64_t n) { print_text(decimal(n)); }
+void print_number(std::int32_t n) {
+  print_text(decimal(n));
+}
+void print_number(std::int64_t n) {
+  print_text(decimal(n));
+}
 
 void print_number_2col(std::int32_t n) {
   std::string text = decimal(n);
@@ -63,8 +68,18 @@ void print_reverse(std::string_view text) {
   print_text("\x1b[0m");
 }
 
-void clear_screen() { print_text("\x1b[2J"); }
-void new_line() { print_text("\r\n"); }
-void beep() { print_text("\a"); }
-void cursor_on() { print_text("\x1b[0v"); }
-void cursor_off() { print_text("\x1b[1v"); }
+void clear_screen() {
+  print_text("\x1b[2J");
+}
+void new_line() {
+  print_text("\r\n");
+}
+void beep() {
+  print_text("\a");
+}
+void cursor_on() {
+  print_text("\x1b[0v");
+}
+void cursor_off() {
+  print_text("\x1b[1v");
+}
