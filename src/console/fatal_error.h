@@ -19,19 +19,13 @@ struct ProgramExit {
 [[noreturn]] void division_guard_failed();
 [[noreturn]] void index_guard_failed();
 
-// Integer division and remainder, truncating toward zero. A zero divisor, and
-// the one quotient that does not fit, are faults of the caller.
+// The remainder of an integer division, taking the dividend's sign. A zero
+// divisor, and the one quotient that does not fit, are faults of the caller.
 template <typename T>
 void check_divisor(T dividend, T divisor) {
   if (divisor == 0 || (divisor == -1 && dividend == std::numeric_limits<T>::min())) {
     division_guard_failed();
   }
-}
-
-template <typename T>
-T checked_divide(T dividend, T divisor) {
-  check_divisor(dividend, divisor);
-  return dividend / divisor;
 }
 
 template <typename T>
