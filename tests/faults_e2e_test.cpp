@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "harness/fixed_time.h"
 #include "harness/page_files.h"
 #include "platform/glyph_font.h"
 
@@ -51,8 +52,6 @@ std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-constexpr const char* FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 // The terminal's modes that a program may change and must give back.
 constexpr const char* TERMINAL_FLAGS =
@@ -119,12 +118,7 @@ class TovRun {
     fs::create_directories(work());
     fs::permissions(dir_, fs::perms::all);
     std::string tov = "env MDELAY=0 ";
-    if (fs::exists(FAKETIME_LIBRARY)) {
-      // A fixed date, without the faketime command, which would stand
-      // between the shell and tov's exit status.
-      tov += "LD_PRELOAD=" + std::string(FAKETIME_LIBRARY) +
-             " FAKETIME='@2026-12-21 12:00:00' ASAN_OPTIONS=verify_asan_link_order=0 ";
-    }
+    if (harness::fixed_time_available()) tov += harness::fixed_time("@2026-12-21 12:00:00");
     tov += "sh -c 'echo $$ > ../tov.pid; exec \"$@\"' tov " + std::string(TOV_BINARY) + " " +
            arguments;
     tov = wrapper + " " + tov;

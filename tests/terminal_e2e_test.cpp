@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "harness/fixed_time.h"
 #include "harness/session.h"
 #include "harness/terminal_text.h"
 
@@ -27,8 +28,6 @@ using harness::Script;
 
 constexpr const char* FIXED_TIME = "@2026-03-15 12:00:00";
 constexpr platform::SystemDate FIXED_DATE{2026, 3, 15, 1};
-// faketime preloads its library, which the sanitizer build must allow.
-constexpr const char* PRELOAD_TOLERATED = "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 ";
 
 std::string output_of(const std::string& command) {
   std::string out;
@@ -68,13 +67,14 @@ class Terminal {
     char name[] = "/tmp/tov-terminal-XXXXXX";
     dir_ = mkdtemp(name);
     std::ofstream(dir_ / "tmux.conf") << "set -g status off\nset -g escape-time 0\n";
-    std::ofstream(dir_ / "run.sh") << "stty -g > modes-before\n"
-                                   << before << "MDELAY=0 " << PRELOAD_TOLERATED << TOV_BINARY
-                                   << " " << arguments << "\nstatus=$?\nstty -g > modes-after\n"
-                                   << "printf PROMPT$status\nexec sleep 3600\n";
+    std::ofstream(dir_ / "run.sh")
+        << "stty -g > modes-before\n"
+        << before << "MDELAY=0 " << harness::fixed_time(FIXED_TIME) << TOV_BINARY << " "
+        << arguments << "\nstatus=$?\nstty -g > modes-after\n"
+        << "printf PROMPT$status\nexec sleep 3600\n";
     tmux("-f " + (dir_ / "tmux.conf").string() + " -u new-session -d -x " +
          std::to_string(columns) + " -y " + std::to_string(rows) + " -c " + dir_.string() +
-         " -s t 'env LANG=C.UTF-8 LC_ALL=C.UTF-8 faketime -f \"" + FIXED_TIME + "\" sh run.sh'");
+         " -s t 'env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh run.sh'");
   }
   ~Terminal() {
     tmux("kill-server");
@@ -92,6 +92,12 @@ class Terminal {
         tmux(std::string("capture-pane -p ") + (escapes ? "-e " : "") + "-t t"));
     for (std::string line; std::getline(lines, line);) rows.push_back(line);
     return rows;
+  }
+  // The visible rows as one text, for a failure message.
+  std::string shown() const {
+    std::string text;
+    for (const std::string& row : rows()) text += row + "\n";
+    return text;
   }
   bool wait_until(const std::function<bool(const std::vector<std::string>&)>& ready) const {
     for (auto until = std::chrono::steady_clock::now() + 10s;
@@ -152,7 +158,9 @@ class Terminal {
 class TerminalTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!installed("tmux") || !installed("faketime")) GTEST_SKIP() << "needs tmux and faketime";
+    if (!installed("tmux") || !harness::fixed_time_available()) {
+      GTEST_SKIP() << "needs tmux and libfaketime";
+    }
   }
 };
 
@@ -306,12 +314,12 @@ TEST_F(TerminalTest, EveryEndRestoresTheTerminal) {
   for (const Case& c : cases) {
     Terminal t(std::string("24 1956,3,1") + (c.signal == 0 ? " < /dev/null" : ""));
     if (c.signal != 0) {
-      ASSERT_TRUE(t.wait_for(CONFIRMATION)) << c.what;
+      ASSERT_TRUE(t.wait_for(CONFIRMATION)) << c.what << "\n" << t.shown();
       const pid_t pid = t.program();
       ASSERT_GT(pid, 0) << c.what;
       ASSERT_EQ(kill(pid, c.signal), 0) << c.what;
     }
-    ASSERT_TRUE(t.wait_for("PROMPT" + std::to_string(c.status))) << c.what;
+    ASSERT_TRUE(t.wait_for("PROMPT" + std::to_string(c.status))) << c.what << "\n" << t.shown();
     EXPECT_TRUE(t.cursor().visible) << c.what;
     EXPECT_TRUE(t.modes_restored()) << c.what;
     const std::vector<std::string> coloured = t.rows(true);
@@ -358,9 +366,8 @@ class PipedProgram {
       dup2(in[0], STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
       for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-      const std::string command = std::string("env LANG=C.UTF-8 MDELAY=0 ") + PRELOAD_TOLERATED +
-                                  "faketime -f '" + FIXED_TIME + "' " + TOV_BINARY + " " +
-                                  arguments;
+      const std::string command = std::string("env LANG=C.UTF-8 MDELAY=0 ") +
+                                  harness::fixed_time(FIXED_TIME) + TOV_BINARY + " " + arguments;
       execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -413,7 +420,7 @@ class PipedProgram {
 // Not a terminal: the program's own byte stream, unchanged; keys from a pipe
 // are decoded like a terminal's (LF is CR).
 TEST(PipedProgram, WritesItsByteStreamUnchanged) {
-  if (!installed("faketime")) GTEST_SKIP() << "needs faketime";
+  if (!harness::fixed_time_available()) GTEST_SKIP() << "needs libfaketime";
   PipedProgram p("24 1956,3,1");
   ASSERT_TRUE(p.wait_for(harness::sj("再入力")));
   p.type("\n");
