@@ -8,17 +8,16 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "harness/fixed_time.h"
 #include "harness/page_files.h"
+#include "harness/tmux.h"
 #include "platform/glyph_font.h"
 
 namespace {
@@ -26,80 +25,23 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-bool have(const char* program) {
-  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// The output of a shell command.
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using harness::quoted;
+using harness::read_file;
+using harness::Tmux;
 
 // The terminal's modes that a program may change and must give back.
-constexpr const char* TERMINAL_FLAGS =
-    "alternate=#{alternate_on} cursor=#{cursor_flag} keypad=#{keypad_flag} "
-    "keypad_cursor=#{keypad_cursor_flag} insert=#{insert_flag} origin=#{origin_flag} "
-    "wrap=#{wrap_flag} mouse=#{mouse_any_flag}";
+std::string flags(const Tmux& t) {
+  return t.command(
+      "display-message -p -t t "
+      "'alternate=#{alternate_on} cursor=#{cursor_flag} keypad=#{keypad_flag} "
+      "keypad_cursor=#{keypad_cursor_flag} insert=#{insert_flag} origin=#{origin_flag} "
+      "wrap=#{wrap_flag} mouse=#{mouse_any_flag}'");
+}
 
-// One tmux server with one 80 x 25 window running a shell command.
-class Terminal {
- public:
-  explicit Terminal(const std::string& command)
-      : server_("tov-faults-" + std::to_string(::getpid()) + "-" + std::to_string(next_id_++)) {
-    tmux("-f /dev/null new-session -d -x 80 -y 25 -s main " + quoted(command));
-  }
-  ~Terminal() { tmux("kill-server"); }
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
-
-  // Keys as tmux names them ("Enter", "Escape", "Tab", "Space") or literal text.
-  void key(const std::string& name) { tmux("send-keys -t main " + quoted(name)); }
-  void text(const std::string& text) { tmux("send-keys -t main -l " + quoted(text)); }
-  std::string screen() const { return tmux("capture-pane -p -t main"); }
-  std::string screen_with_attributes() const { return tmux("capture-pane -p -e -t main"); }
-  std::string flags() const { return tmux("display-message -p -t main " + quoted(TERMINAL_FLAGS)); }
-  // Whether the bell has rung in the window.
-  bool bell() const { return tmux("display-message -p -t main '#{window_bell_flag}'") == "1\n"; }
-  void resize(int columns, int rows) {
-    tmux("resize-window -t main -x " + std::to_string(columns) + " -y " + std::to_string(rows));
-  }
-
-  // Waits until the screen shows the text; false after the time-out.
-  bool wait_for(const std::string& text, std::chrono::milliseconds limit = 5s) const {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
-  }
-
- private:
-  std::string tmux(const std::string& arguments) const {
-    return output_of("LC_ALL=C.UTF-8 tmux -L " + server_ + " " + arguments + " 2>/dev/null");
-  }
-
-  std::string server_;
-  static inline int next_id_ = 0;
-};
+// Whether the bell has rung in the window.
+bool bell(const Tmux& t) {
+  return t.command("display-message -p -t t '#{window_bell_flag}'") == "1\n";
+}
 
 // A run of tov in its own directory: a shell in the terminal records the
 // terminal's settings, runs tov in the directory "work" (as its only writer),
@@ -130,7 +72,7 @@ class TovRun {
                                    << "stty -g > ../stty.after\n"
                                    << "printf '\\033[H\\033[2JAFTER\\n'\n"
                                    << "exec sleep 3600\n";
-    terminal_ = std::make_unique<Terminal>("sh " + quoted((dir_ / "run.sh").string()));
+    terminal_ = std::make_unique<Tmux>("sh " + quoted((dir_ / "run.sh").string()));
   }
   ~TovRun() {
     terminal_.reset();
@@ -138,7 +80,7 @@ class TovRun {
     fs::remove_all(dir_);
   }
 
-  Terminal& terminal() { return *terminal_; }
+  Tmux& terminal() { return *terminal_; }
   fs::path work() const { return dir_ / "work"; }
 
   void signal(int signo) const {
@@ -157,21 +99,21 @@ class TovRun {
   // modes as a terminal that never ran it, and text in plain attributes.
   void expect_terminal_restored(const std::string& untouched_flags) const {
     EXPECT_EQ(read_file(dir_ / "stty.after"), read_file(dir_ / "stty.before"));
-    EXPECT_EQ(terminal_->flags(), untouched_flags);
-    const std::string first_line = terminal_->screen_with_attributes().substr(0, 6);
+    EXPECT_EQ(flags(*terminal_), untouched_flags);
+    const std::string first_line = terminal_->screen(true).substr(0, 6);
     EXPECT_EQ(first_line, "AFTER\n");
   }
 
  private:
   fs::path dir_;
-  std::unique_ptr<Terminal> terminal_;
+  std::unique_ptr<Tmux> terminal_;
   static inline int next_id_ = 0;
 };
 
 // The modes of a terminal that never ran tov.
 std::string untouched_flags() {
-  Terminal t("sleep 60");
-  return t.flags();
+  Tmux t("sleep 60");
+  return flags(t);
 }
 
 // The pages printed into a directory, each of them checked to be a whole PNG
@@ -185,7 +127,7 @@ int whole_pages(const fs::path& dir) {
 class Faults : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!have("tmux")) GTEST_SKIP() << "tmux is not installed";
+    if (!harness::installed("tmux")) GTEST_SKIP() << "tmux is not installed";
   }
 };
 
@@ -236,7 +178,7 @@ const std::vector<Screen>& screens() {
   return all;
 }
 
-void go_to(Terminal& t, const Screen& s) {
+void go_to(const Tmux& t, const Screen& s) {
   for (const Step& step : s.steps) {
     if (*step.key != '\0') t.key(step.key);
     ASSERT_TRUE(t.wait_for(step.shows)) << "no \"" << step.shows << "\" on\n" << t.screen();
@@ -286,7 +228,7 @@ TEST_F(Faults, KeyboardEndEndsWithStatus1AndRestoresTheTerminal) {
   TovRun run("24 1956,3,1",
              "sleep 1; printf '\\r'; sleep 1; printf '\\r'; sleep 1; printf '\\t';"
              " sleep 1; printf '\\r'; sleep 1; printf '1'; sleep 2");
-  EXPECT_TRUE(run.terminal().wait_for(CHART, 10s)) << run.terminal().screen();
+  EXPECT_TRUE(run.terminal().wait_for(CHART)) << run.terminal().screen();
   EXPECT_EQ(run.status(15s), 1);
   run.expect_terminal_restored(untouched);
   EXPECT_EQ(whole_pages(run.work()), 1);
@@ -297,7 +239,7 @@ TEST_F(Faults, ResizedTo20x5AndBackRepaintsAndGoesOn) {
   for (const Screen& s : screens()) {
     SCOPED_TRACE(s.name);
     TovRun run(s.arguments);
-    Terminal& t = run.terminal();
+    Tmux& t = run.terminal();
     go_to(t, s);
     std::this_thread::sleep_for(200ms);
     const std::string before = t.screen();
@@ -319,14 +261,14 @@ TEST_F(Faults, ResizedTo20x5AndBackRepaintsAndGoesOn) {
 // Printing one page (the key "1" at the paper prompt) where the page cannot be
 // written: the bell, no file, and the chart screen back.
 void expect_print_refused(TovRun& run) {
-  Terminal& t = run.terminal();
+  Tmux& t = run.terminal();
   go_to(t, screens().back());
-  EXPECT_FALSE(t.bell());
+  EXPECT_FALSE(bell(t));
   t.text("1");
   EXPECT_TRUE(t.wait_for(CHART)) << t.screen();
   const auto end = std::chrono::steady_clock::now() + 5s;
-  while (std::chrono::steady_clock::now() < end && !t.bell()) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(t.bell());
+  while (std::chrono::steady_clock::now() < end && !bell(t)) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(bell(t));
   EXPECT_TRUE(fs::is_empty(run.work()));
   t.key("C-c");
   EXPECT_EQ(run.status(), 0);
@@ -337,7 +279,7 @@ TEST_F(Faults, ReadOnlyDirectoryDuringAPrint) {
   // Permissions do not stop the superuser: tov then runs as nobody.
   std::string wrapper;
   if (::geteuid() == 0) {
-    if (!have("setpriv")) GTEST_SKIP() << "running as root without setpriv";
+    if (!harness::installed("setpriv")) GTEST_SKIP() << "running as root without setpriv";
     wrapper = "setpriv --reuid=65534 --regid=65534 --clear-groups";
   }
   TovRun run("24 1956,3,1", "", wrapper);

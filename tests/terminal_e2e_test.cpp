@@ -1,5 +1,5 @@
 // The program in a real terminal emulator: tmux, with the date fixed by
-// faketime. The rows tmux shows are compared with the screen model of the same
+// libfaketime. The rows tmux shows are compared with the screen model of the same
 // session run in-process.
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -19,25 +20,17 @@
 #include "harness/fixed_time.h"
 #include "harness/session.h"
 #include "harness/terminal_text.h"
+#include "harness/tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using harness::read_file;
 using harness::Script;
 
 constexpr const char* FIXED_TIME = "@2026-03-15 12:00:00";
 constexpr platform::SystemDate FIXED_DATE{2026, 3, 15, 1};
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
 
 // Row r of captured rows, empty past the last.
 std::string row_of(const std::vector<std::string>& rows, int r) {
@@ -45,78 +38,43 @@ std::string row_of(const std::vector<std::string>& rows, int r) {
                                                              : "";
 }
 
-bool installed(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A tmux server of its own with one window that runs the program from a small
-// shell script, which notes the terminal modes before and after and then
-// prints "PROMPT" and the program's exit status where the program left the
-// cursor, as a shell's prompt would be.
+// A tmux window that runs the program from a small shell script, which notes
+// the terminal modes before and after and then prints "PROMPT" and the
+// program's exit status where the program left the cursor, as a shell's
+// prompt would be.
 class Terminal {
  public:
   Terminal(const std::string& arguments, int columns = 80, int rows = 25,
            const std::string& before = "") {
     char name[] = "/tmp/tov-terminal-XXXXXX";
     dir_ = mkdtemp(name);
-    std::ofstream(dir_ / "tmux.conf") << "set -g status off\nset -g escape-time 0\n";
     std::ofstream(dir_ / "run.sh")
         << "stty -g > modes-before\n"
         << before << "MDELAY=0 " << harness::fixed_time(FIXED_TIME) << TOV_BINARY << " "
         << arguments << "\nstatus=$?\nstty -g > modes-after\n"
         << "printf PROMPT$status\nexec sleep 3600\n";
-    tmux("-f " + (dir_ / "tmux.conf").string() + " -u new-session -d -x " +
-         std::to_string(columns) + " -y " + std::to_string(rows) + " -c " + dir_.string() +
-         " -s t 'env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh run.sh'");
+    window_.emplace("sh run.sh", columns, rows, dir_);
   }
   ~Terminal() {
-    tmux("kill-server");
+    window_.reset();
     fs::remove_all(dir_);
   }
 
-  std::string tmux(const std::string& command) const {
-    return output_of("LANG=C.UTF-8 tmux -S " + (dir_ / "socket").string() + " " + command +
-                     " 2>/dev/null");
-  }
   // The visible rows, 1-based (rows()[0] is empty); with escapes, their SGR too.
   std::vector<std::string> rows(bool escapes = false) const {
     std::vector<std::string> rows{""};
-    std::istringstream lines(
-        tmux(std::string("capture-pane -p ") + (escapes ? "-e " : "") + "-t t"));
+    std::istringstream lines(window_->screen(escapes));
     for (std::string line; std::getline(lines, line);) rows.push_back(line);
     return rows;
   }
-  // The visible rows as one text, for a failure message.
-  std::string shown() const {
-    std::string text;
-    for (const std::string& row : rows()) text += row + "\n";
-    return text;
-  }
+  std::string shown() const { return window_->screen(); }
   bool wait_until(const std::function<bool(const std::vector<std::string>&)>& ready) const {
-    for (auto until = std::chrono::steady_clock::now() + 10s;
-         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms)) {
-      if (ready(rows())) return true;
-    }
-    return false;
+    return window_->wait_until([&](const std::string&) { return ready(rows()); });
   }
-  bool wait_for(const std::string& text) const {
-    return wait_until([&](const std::vector<std::string>& rows) {
-      for (const std::string& r : rows) {
-        if (r.find(text) != std::string::npos) return true;
-      }
-      return false;
-    });
-  }
-  // Keys by tmux's names (Enter, Escape, Right, BSpace, C-c), or text with -l.
-  void keys(const std::string& names) const { tmux("send-keys -t t " + names); }
-  void type(const std::string& text) const { tmux("send-keys -t t -l '" + text + "'"); }
+  bool wait_for(const std::string& text) const { return window_->wait_for(text); }
+  void keys(const std::string& name) const { window_->key(name); }
+  void type(const std::string& text) const { window_->text(text); }
+  void resize(int columns, int rows) const { window_->resize(columns, rows); }
 
   struct Cursor {
     int row;
@@ -126,8 +84,9 @@ class Terminal {
   Cursor cursor() const {
     Cursor c{};
     int visible = 0;
-    std::istringstream(tmux("display -p -t t '#{cursor_y} #{cursor_x} #{cursor_flag}'")) >> c.row >>
-        c.column >> visible;
+    std::istringstream(
+        window_->command("display -p -t t '#{cursor_y} #{cursor_x} #{cursor_flag}'")) >>
+        c.row >> c.column >> visible;
     ++c.row;
     ++c.column;
     c.visible = visible != 0;
@@ -153,12 +112,13 @@ class Terminal {
 
  private:
   fs::path dir_;
+  std::optional<harness::Tmux> window_;
 };
 
 class TerminalTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!installed("tmux") || !harness::fixed_time_available()) {
+    if (!harness::installed("tmux") || !harness::fixed_time_available()) {
       GTEST_SKIP() << "needs tmux and libfaketime";
     }
   }
@@ -290,9 +250,9 @@ TEST_F(TerminalTest, ResizeRepaintsAndASmallTerminalShowsWhatFits) {
   Terminal t("24 1956,3,1");
   ASSERT_TRUE(reach_chart(t));
   const auto model = model_after("24 1956,3,1", "\r\r");
-  t.tmux("resize-window -t t -x 50 -y 20");
+  t.resize(50, 20);
   expect_rows_match(t, *model, 20, 50);
-  t.tmux("resize-window -t t -x 80 -y 25");
+  t.resize(80, 25);
   t.keys("Right");
   ASSERT_TRUE(t.wait_for(PAGE_2));
   expect_rows_match(t, *model_after("24 1956,3,1", "\r\rx"), 25, 80);
