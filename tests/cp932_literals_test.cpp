@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "harness/shell.h"
 
 namespace {
 
@@ -22,10 +22,7 @@ struct Section {
   bool operator==(const Section&) const = default;
 };
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using harness::read_file;
 
 template <typename T>
 T read_at(const std::string& file, std::uint64_t offset) {

@@ -8,16 +8,9 @@
 #include <functional>
 #include <string>
 
-namespace harness {
+#include "harness/shell.h"
 
-// What a shell command writes to its standard output.
-std::string output_of(const std::string& command);
-// Whether a program is on the PATH.
-bool installed(const char* program);
-// The bytes of a file; empty when it cannot be read.
-std::string read_file(const std::filesystem::path& path);
-// `s` as one word for sh.
-std::string quoted(const std::string& s);
+namespace harness {
 
 class Tmux {
  public:
