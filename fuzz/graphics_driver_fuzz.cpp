@@ -10,8 +10,8 @@
 
 #include "finding.h"
 #include "harness/graphics_calls.h"
-#include "platform/element_decoder.h"
-#include "platform/graphics_driver.h"
+#include "platform/graphics/element_decoder.h"
+#include "platform/graphics/graphics_driver.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "finding.h"
 #include "harness/session.h"
 #include "platform/cp932.h"
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 #include "program_ending.h"
 
 namespace {

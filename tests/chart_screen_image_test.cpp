@@ -8,7 +8,7 @@
 #include "harness/screenshot.h"
 #include "harness/session.h"
 #include "model/rhythm.h"
-#include "platform/palette.h"
+#include "platform/graphics/palette.h"
 
 namespace {
 

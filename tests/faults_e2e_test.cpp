@@ -18,7 +18,7 @@
 #include "harness/fixed_time.h"
 #include "harness/page_files.h"
 #include "harness/tmux.h"
-#include "platform/glyph_font.h"
+#include "platform/image/glyph_font.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "harness/graphics_calls.h"
 #include "harness/page_files.h"
 #include "harness/session.h"
-#include "platform/screen_image.h"
+#include "platform/image/screen_image.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "harness/session.h"
-#include "platform/terminal_renderer.h"
+#include "platform/terminal/terminal_renderer.h"
 
 namespace {
 

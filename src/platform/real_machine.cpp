@@ -11,7 +11,7 @@
 #include <ctime>
 
 #include "platform/cp932.h"
-#include "platform/terminal_modes.h"
+#include "platform/terminal/terminal_modes.h"
 
 namespace platform {
 namespace {

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/glyph_table.h"
-#include "platform/graphics_driver.h"
-#include "platform/inline_writer.h"
-#include "platform/key_decoder.h"
+#include "platform/graphics/graphics_driver.h"
 #include "platform/machine.h"
-#include "platform/printer_service.h"
+#include "platform/printer/printer_service.h"
 #include "platform/screen_model.h"
-#include "platform/terminal_renderer.h"
+#include "platform/terminal/glyph_table.h"
+#include "platform/terminal/inline_writer.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_renderer.h"
 
 namespace platform {
 

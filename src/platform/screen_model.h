@@ -1,6 +1,7 @@
 // The text screen as the console shows it: the program's byte stream applied
-// to a grid of cells. The terminal display, the screen image and the tests all
-// read the screen from here.
+// to a grid of cells. The terminal display, the screen image, the printer and
+// the test double all read the screen from here, so it sits at the platform's
+// top, shared by every room, rather than in the terminal's room.
 #pragma once
 
 #include <array>

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics_driver.h"
+#include "platform/graphics/graphics_driver.h"
 #include "platform/machine.h"
-#include "platform/printer_service.h"
+#include "platform/printer/printer_service.h"
 #include "platform/screen_model.h"
 
 namespace platform {

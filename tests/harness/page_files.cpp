@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/printer_service.h"
+#include "platform/printer/printer_service.h"
 
 namespace harness {
 namespace {

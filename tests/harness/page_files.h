@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/rgb_image.h"
+#include "platform/image/rgb_image.h"
 
 namespace harness {
 

@@ -1,7 +1,7 @@
 #include "harness/screenshot.h"
 
-#include "platform/png_file.h"
-#include "platform/screen_image.h"
+#include "platform/image/png_file.h"
+#include "platform/image/screen_image.h"
 
 namespace harness {
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/palette.h"
-#include "platform/rgb_image.h"
+#include "platform/graphics/palette.h"
+#include "platform/image/rgb_image.h"
 #include "platform/test_machine.h"
 
 namespace harness {

@@ -1,0 +1,54 @@
+// The stand-in for the printer service (software interrupts 0x95 and 0xAF)
+// and the standard printer device: each hard copy becomes one page, a PNG
+// file of the screen as it looked at the moment of the copy.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/graphics/graphics_plane.h"
+#include "platform/image/glyph_font.h"
+#include "platform/image/screen_image.h"
+#include "platform/screen_model.h"
+
+namespace platform {
+
+// Page files are named PAGE_PREFIX, a number of PAGE_DIGITS digits and
+// PAGE_SUFFIX, so that their names sort in the order printed.
+inline constexpr const char* PAGE_PREFIX = "tov-print-";
+inline constexpr const char* PAGE_SUFFIX = ".png";
+inline constexpr int PAGE_DIGITS = 6;
+
+class PrinterService {
+ public:
+  // Copies of this screen go into pages in the directory; ring_bell tells the
+  // user when a page cannot be written.
+  PrinterService(const ScreenModel& screen, const GraphicsPlane& plane,
+                 std::filesystem::path directory, std::function<void()> ring_bell,
+                 std::string font_path = DEFAULT_FONT_PATH);
+
+  void set_dot_mode(int dot_mode);
+  int query(int function_code);
+  void interrupt(int function, int value1, int value2, std::span<const std::uint8_t> block);
+  void put(std::uint8_t byte);
+
+ private:
+  void print_page(std::optional<DotRect> region);
+  bool write_page(const RgbImage& page);
+
+  const ScreenModel& screen_;
+  const GraphicsPlane& plane_;
+  std::filesystem::path directory_;
+  std::function<void()> ring_bell_;
+  ScreenImager imager_;
+  int dot_mode_ = 2;
+  // A request of function 1 waits for function 2 to carry it out.
+  bool request_pending_ = false;
+  std::optional<DotRect> pending_region_;
+};
+
+}  // namespace platform

@@ -1,0 +1,255 @@
+#include "platform/printer/printer_service.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+
+#include "harness/page_files.h"
+#include "platform/graphics/palette.h"
+
+namespace {
+
+using platform::DotRect;
+using platform::ImageStyle;
+using platform::RgbImage;
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+constexpr Bytes::value_type REGION = 0x80;
+
+// A request block: code, the constant 1, then the region's four words.
+Bytes block(std::uint8_t code, DotRect region = {}) {
+  Bytes b{code, 1};
+  for (int word : {region.left, region.top, region.right, region.bottom}) {
+    b.push_back(static_cast<std::uint8_t>(word & 0xFF));
+    b.push_back(static_cast<std::uint8_t>(word >> 8 & 0xFF));
+  }
+  return b;
+}
+
+std::string contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A screen with a word of text and a few graphics dots, and a printer service
+// making its pages of it.
+class Printer : public ::testing::Test {
+ protected:
+  void SetUp() override { use_dot_mode(2); }
+
+  void use_dot_mode(int mode) {
+    const platform::DotGeometry cell = platform::dot_geometry(mode);
+    plane_.resize(80 * cell.cell_width, 25 * cell.cell_height);
+    for (int x = 0; x < 40; ++x) plane_.set(100 + x, 100, 2);
+    plane_.set(0, 0, 6);
+    screen_.feed("\x1b[2;3HTOV \x1b[33mprint\x1b[0m");
+    service_.set_dot_mode(mode);
+  }
+
+  // One hard copy as the program asks for it: request, finish, CR.
+  static void copy(platform::PrinterService& service, const Bytes& request) {
+    service.interrupt(1, 0, 1, request);
+    service.interrupt(2, 0, 1, {});
+    service.put(13);
+  }
+  void copy(const Bytes& request) { copy(service_, request); }
+
+  RgbImage expected(std::optional<DotRect> crop = std::nullopt) {
+    platform::ScreenImager imager;
+    const platform::ImageResult r = imager.compose(screen_, plane_, ImageStyle::PAPER, crop);
+    EXPECT_TRUE(r.ok());
+    return r.image;
+  }
+
+  std::vector<fs::path> pages() const { return harness::page_files(directory_.path()); }
+
+  harness::ScratchDirectory directory_;
+  platform::ScreenModel screen_;
+  platform::GraphicsPlane plane_;
+  int bells_ = 0;
+  platform::PrinterService service_{screen_, plane_, directory_.path(), [this] { ++bells_; }};
+};
+
+TEST_F(Printer, AnswersTheModeQueryOnly) {
+  EXPECT_EQ(service_.query(0xF0), 0);
+  EXPECT_NE(service_.query(0xF1), 0);
+  EXPECT_NE(service_.query(0), 0);
+}
+
+TEST_F(Printer, PageIsThePaperImageOfTheScreenWhenTheCopyIsFinished) {
+  const RgbImage before = expected();
+  service_.interrupt(1, 0, 1, block(34));
+  service_.interrupt(2, 0, 1, {});
+  ASSERT_EQ(pages().size(), 1u);
+  EXPECT_EQ(pages()[0].filename(), "tov-print-000001.png");
+  // What the screen shows after the copy does not reach the page.
+  screen_.feed("\x1b[2J");
+  plane_.clear();
+  service_.put(13);
+  const RgbImage page = harness::read_png(pages()[0]);
+  EXPECT_EQ(page.width, 640);
+  EXPECT_EQ(page.height, 400);
+  EXPECT_TRUE(page.pixels == before.pixels);
+  EXPECT_EQ(page.at(320, 300), platform::background_colour(ImageStyle::PAPER));
+  EXPECT_EQ(page.at(110, 100), platform::graphics_colour(ImageStyle::PAPER, 2));
+  EXPECT_NE(page.at(110, 100), page.at(320, 300));
+  EXPECT_EQ(bells_, 0);
+}
+
+TEST_F(Printer, RegionCropsThePageToThoseDotsOfThePlane) {
+  struct Case {
+    int dot_mode;
+    DotRect region;
+    int width;
+    int height;
+  };
+  const Case cases[] = {
+      {2, {1, 1, 641, 256}, 639, 256},
+      {3, {1, 1, 961, 384}, 959, 384},
+      {2, {100, 90, 139, 109}, 40, 20},
+      {2, {-20, -20, 9, 4}, 10, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.dot_mode << " right " << c.region.right);
+    use_dot_mode(c.dot_mode);
+    for (const fs::path& p : pages()) fs::remove(p);
+    copy(block(162, c.region));
+    ASSERT_EQ(pages().size(), 1u);
+    const RgbImage page = harness::read_png(pages()[0]);
+    EXPECT_EQ(page.width, c.width);
+    EXPECT_EQ(page.height, c.height);
+    EXPECT_TRUE(page.pixels == expected(c.region).pixels);
+  }
+}
+
+TEST_F(Printer, EightDotPagesAreStretchedToTheScreensProportions) {
+  use_dot_mode(1);
+  const DotRect region{1, 1, 321, 128};
+  copy(block(163, region));
+  ASSERT_EQ(pages().size(), 1u);
+  const RgbImage page = harness::read_png(pages()[0]);
+  const RgbImage dots = expected(region);
+  ASSERT_EQ(page.width, 321);
+  ASSERT_EQ(page.height, 256);
+  for (int y = 0; y < page.height; ++y) {
+    for (int x = 0; x < page.width; ++x) ASSERT_EQ(page.at(x, y), dots.at(x, y / 2));
+  }
+}
+
+TEST_F(Printer, PagesTakeTheNextFreeNumberAndNeverReplaceAFile) {
+  std::ofstream(directory_.path() / "tov-print-000002.png") << "not ours";
+  std::ofstream(directory_.path() / "tov-print-12.png") << "not a page name";
+  copy(block(34));
+  copy(block(162, {1, 1, 641, 256}));
+  const std::vector<fs::path> p = pages();
+  ASSERT_EQ(p.size(), 4u);
+  // Nothing else: no file a page was written in before it had its name.
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory_.path()), {}), 4);
+  EXPECT_EQ(p[0].filename(), "tov-print-000002.png");
+  EXPECT_EQ(contents(p[0]), "not ours");
+  EXPECT_EQ(p[1].filename(), "tov-print-000003.png");
+  EXPECT_EQ(harness::read_png(p[1]).width, 640);
+  EXPECT_EQ(p[2].filename(), "tov-print-000004.png");
+  EXPECT_EQ(harness::read_png(p[2]).width, 639);
+  EXPECT_EQ(contents(p[3]), "not a page name");
+}
+
+TEST_F(Printer, InADirectoryThatCannotBeListedNoFileIsReplacedEither) {
+  std::ofstream(directory_.path() / "tov-print-000001.png") << "not ours";
+  fs::permissions(directory_.path(), fs::perms::owner_write | fs::perms::owner_exec |
+                                         fs::perms::others_write | fs::perms::others_exec);
+  {
+    harness::WithoutOverride unprivileged;
+    copy(block(34));
+  }
+  fs::permissions(directory_.path(), fs::perms::owner_all);
+  const std::vector<fs::path> p = pages();
+  EXPECT_EQ(bells_, 0);
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(contents(p[0]), "not ours");
+  EXPECT_EQ(p[1].filename(), "tov-print-000002.png");
+  EXPECT_EQ(bells_, 0);
+}
+
+TEST_F(Printer, MalformedRequestsPrintNothing) {
+  const Bytes short_block(9, 1);
+  Bytes constant_0 = block(34);
+  constant_0[1] = 0;
+  for (const Bytes& request : {short_block, constant_0, block(33), block(36), block(0)}) {
+    copy(request);
+  }
+  service_.interrupt(2, 0, 1, {});
+  EXPECT_TRUE(pages().empty());
+  // One request gives one page, however often it is finished.
+  service_.interrupt(1, 0, 1, block(35));
+  service_.interrupt(2, 0, 1, {});
+  service_.interrupt(2, 0, 1, {});
+  EXPECT_EQ(pages().size(), 1u);
+  EXPECT_EQ(bells_, 0);
+}
+
+// While it lasts, no file can grow beyond a few bytes, as on a full disk.
+class DiskAlmostFull {
+ public:
+  DiskAlmostFull() {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    saved_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved_;
+    small.rlim_cur = 100;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~DiskAlmostFull() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, saved_signal_);
+  }
+  DiskAlmostFull(const DiskAlmostFull&) = delete;
+  DiskAlmostFull& operator=(const DiskAlmostFull&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*saved_signal_)(int) = SIG_DFL;
+};
+
+TEST_F(Printer, PageThatCannotBeWrittenRingsTheBellOnceAndLeavesNoFile) {
+  struct Case {
+    const char* name;
+    fs::path directory;  // empty: the scratch directory
+    fs::perms mode;
+    std::string font;
+    bool full = false;
+  };
+  harness::ScratchDirectory other;
+  const auto read_only = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                         fs::perms::others_exec;
+  const std::string font = platform::DEFAULT_FONT_PATH;
+  const Case cases[] = {
+      {"read-only directory", {}, read_only, font},
+      {"no directory", other.path() / "gone", fs::perms::owner_all, font},
+      {"no font", {}, fs::perms::all, (other.path() / "no-font.hex").string()},
+      {"no room", {}, fs::perms::all, font, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path directory = c.directory.empty() ? directory_.path() : c.directory;
+    int bells = 0;
+    platform::PrinterService service(
+        screen_, plane_, directory, [&] { ++bells; }, c.font);
+    fs::permissions(directory_.path(), c.mode);
+    {
+      harness::WithoutOverride unprivileged;
+      std::optional<DiskAlmostFull> full;
+      if (c.full) full.emplace();
+      copy(service, block(162, {1, 1, 641, 256}));
+    }
+    fs::permissions(directory_.path(), fs::perms::owner_all);
+    EXPECT_EQ(bells, 1);
+    EXPECT_TRUE(fs::is_empty(directory_.path()));
+    EXPECT_TRUE(harness::page_files(other.path()).empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include "platform/terminal/ambiguous_width.h"
+
+#include <locale.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cwchar>
+
+#include "platform/cp932.h"
+#include "platform/terminal/terminal_modes.h"
+
+namespace platform {
+namespace {
+
+constexpr std::string_view BLACK_SQUARE = "■";
+constexpr std::string_view FULL_BLOCK = "█";
+constexpr std::string_view POSITION_REQUEST = "\x1b[6n";
+// Reads that may pass while keys typed ahead keep the answer waiting.
+constexpr int MAX_READS = 64;
+
+// Reads until `reports` holds `wanted` reports; false on a timeout or the end
+// of the input.
+bool await_reports(int in_fd, int timeout_ms, std::size_t wanted, std::string& input,
+                   std::vector<CursorReport>& reports) {
+  for (int reads = 0; reports.size() < wanted && reads < MAX_READS; ++reads) {
+    pollfd p{in_fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, timeout_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    char buffer[256];
+    const ssize_t n = ::read(in_fd, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    input.append(buffer, static_cast<std::size_t>(n));
+    for (const CursorReport& r : take_cursor_reports(input)) reports.push_back(r);
+  }
+  return reports.size() >= wanted;
+}
+
+// Whether a UTF-8 locale gives the character fewer than two columns; asked of
+// C.UTF-8 whatever the process's locale, so the answer never depends on it.
+bool narrow_in_utf8_locale(char32_t c) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  if (utf8 == nullptr) return true;
+  const locale_t previous = uselocale(utf8);
+  const int columns = ::wcwidth(static_cast<wchar_t>(c));
+  uselocale(previous);
+  return columns != 2;
+}
+
+}  // namespace
+
+std::vector<CursorReport> take_cursor_reports(std::string& bytes) {
+  std::vector<CursorReport> reports;
+  std::string rest;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (bytes.compare(i, 2, "\x1b[") == 0) {
+      std::size_t j = i + 2;
+      int numbers[2] = {0, 0};
+      int field = 0;
+      bool digits = false;
+      for (; j < bytes.size(); ++j) {
+        const char c = bytes[j];
+        if (c >= '0' && c <= '9' && numbers[field] < 10000) {
+          numbers[field] = numbers[field] * 10 + (c - '0');
+          digits = true;
+        } else if (c == ';' && field == 0 && digits) {
+          field = 1;
+          digits = false;
+        } else {
+          break;
+        }
+      }
+      if (j < bytes.size() && bytes[j] == 'R' && field == 1 && digits) {
+        reports.push_back({numbers[0], numbers[1]});
+        i = j + 1;
+        continue;
+      }
+    }
+    rest.push_back(bytes[i]);
+    ++i;
+  }
+  bytes = std::move(rest);
+  return reports;
+}
+
+AmbiguousWidth probe_ambiguous_width(int in_fd, int out_fd, int timeout_ms,
+                                     std::string& typed_ahead) {
+  std::string input;
+  std::vector<CursorReport> reports;
+  terminal_modes::write_all(out_fd, POSITION_REQUEST);
+  AmbiguousWidth width = AmbiguousWidth::UNKNOWN;
+  if (await_reports(in_fd, timeout_ms, 1, input, reports)) {
+    terminal_modes::write_all(out_fd, std::string(BLACK_SQUARE) + std::string(POSITION_REQUEST));
+    if (await_reports(in_fd, timeout_ms, 2, input, reports) && reports[1].row == reports[0].row) {
+      const int columns = reports[1].column - reports[0].column;
+      if (columns == 1) width = AmbiguousWidth::NARROW;
+      if (columns == 2) width = AmbiguousWidth::WIDE;
+    }
+    terminal_modes::write_all(out_fd, "\x1b[" + std::to_string(reports[0].row) + ";" +
+                                          std::to_string(reports[0].column) + "H\x1b[K");
+  }
+  typed_ahead.append(input);
+  return width;
+}
+
+std::string two_column_text(std::string_view utf8, AmbiguousWidth width) {
+  if (!narrow_in_utf8_locale(first_code_point(utf8)) || width == AmbiguousWidth::WIDE)
+    return std::string(utf8);
+  if (width == AmbiguousWidth::NARROW) {
+    if (utf8 == BLACK_SQUARE) return std::string(FULL_BLOCK) + std::string(FULL_BLOCK);
+    return std::string(utf8) + " ";
+  }
+  // Unknown: blank both columns, draw from the first, and move two columns on.
+  return "\x1b"
+         "7  \x1b"
+         "8" +
+         std::string(utf8) +
+         "\x1b"
+         "8\x1b[2C";
+}
+
+}  // namespace platform

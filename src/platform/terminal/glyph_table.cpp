@@ -1,0 +1,43 @@
+#include "platform/terminal/glyph_table.h"
+
+#include "platform/cp932.h"
+
+namespace platform {
+namespace {
+
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+
+std::size_t characters(std::string_view utf8) {
+  std::size_t n = 0;
+  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
+  return n;
+}
+
+// The UTF-8 of a double-byte character; a pair that is no CP932 character
+// shows as one replacement character.
+std::string plain_text(std::uint8_t lead, std::uint8_t trail) {
+  const char bytes[] = {static_cast<char>(lead), static_cast<char>(trail)};
+  std::string text = cp932_to_utf8(std::string_view(bytes, 2));
+  return characters(text) == 1 ? text : std::string(REPLACEMENT);
+}
+
+}  // namespace
+
+GlyphTable::GlyphTable(AmbiguousWidth width) : width_(width) {
+  for (std::size_t b = 0; b < single_.size(); ++b) {
+    single_[b] = cp932_to_utf8(std::string(1, static_cast<char>(b)));
+  }
+}
+
+const DoubleByteGlyph& GlyphTable::double_byte(std::uint8_t lead, std::uint8_t trail) {
+  const auto key = static_cast<std::uint16_t>(lead << 8 | trail);
+  auto found = double_.find(key);
+  if (found == double_.end()) {
+    const std::string plain = plain_text(lead, trail);
+    found =
+        double_.emplace(key, DoubleByteGlyph{two_column_text(plain, width_), plain.size()}).first;
+  }
+  return found->second;
+}
+
+}  // namespace platform

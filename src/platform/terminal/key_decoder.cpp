@@ -1,0 +1,111 @@
+#include "platform/terminal/key_decoder.h"
+
+#include <string_view>
+
+#include "platform/cp932.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint8_t ESC = 27;
+// Longest parameter text kept; longer sequences are still read to their end.
+constexpr std::size_t MAX_PARAMETERS = 16;
+
+std::optional<std::uint8_t> arrow(std::uint8_t final_byte) {
+  switch (final_byte) {
+    case 'A':
+      return KEY_UP;
+    case 'B':
+      return KEY_DOWN;
+    case 'C':
+      return KEY_RIGHT;
+    case 'D':
+      return KEY_LEFT;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::uint8_t byte) {
+  switch (state_) {
+    case State::GROUND:
+      ground(byte);
+      return;
+    case State::ESCAPE:
+      if (byte == '[' || byte == 'O') {
+        state_ = State::CONTROL_SEQUENCE;
+        single_shift_ = byte == 'O';
+        pending_.clear();
+        return;
+      }
+      keys_.push_back(ESC);
+      state_ = State::GROUND;
+      ground(byte);
+      return;
+    case State::CONTROL_SEQUENCE:
+      if (byte >= 0x40 && byte <= 0x7E) {
+        finish_sequence(byte);
+      } else if (byte >= 0x20 && byte <= 0x3F) {
+        if (pending_.size() < MAX_PARAMETERS) pending_.push_back(static_cast<char>(byte));
+      } else {  // not part of any sequence: the sequence is cut off and dropped
+        state_ = State::GROUND;
+        ground(byte);
+      }
+      return;
+    case State::UTF8:
+      if (byte >= 0x80 && byte <= 0xBF) {
+        pending_.push_back(static_cast<char>(byte));
+        if (pending_.size() == utf8_length_) finish_character();
+      } else {
+        state_ = State::GROUND;
+        ground(byte);
+      }
+      return;
+  }
+}
+
+void KeyDecoder::ground(std::uint8_t byte) {
+  if (byte == ESC) {
+    state_ = State::ESCAPE;
+  } else if (byte == '\n') {
+    keys_.push_back('\r');
+  } else if (byte == 127) {
+    keys_.push_back('\b');
+  } else if (byte < 0x80 || !utf8_input_) {
+    keys_.push_back(byte);
+  } else if (const std::size_t length = utf8_length(byte); length != 0) {
+    state_ = State::UTF8;
+    utf8_length_ = length;
+    pending_.assign(1, static_cast<char>(byte));
+  }
+}
+
+void KeyDecoder::finish_sequence(std::uint8_t final_byte) {
+  state_ = State::GROUND;
+  if (pending_.empty()) {
+    if (const auto key = arrow(final_byte)) keys_.push_back(*key);
+  } else if (!single_shift_ && pending_ == "3" && final_byte == '~') {
+    keys_.push_back(127);  // Delete
+  }
+}
+
+void KeyDecoder::finish_character() {
+  state_ = State::GROUND;
+  for (char b : utf8_to_cp932(pending_)) keys_.push_back(static_cast<std::uint8_t>(b));
+}
+
+void KeyDecoder::expire() {
+  if (state_ == State::ESCAPE) keys_.push_back(ESC);
+  state_ = State::GROUND;
+}
+
+std::optional<std::uint8_t> KeyDecoder::next() {
+  if (keys_.empty()) return std::nullopt;
+  const std::uint8_t key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+}  // namespace platform

@@ -1,0 +1,332 @@
+#include "platform/terminal/terminal_renderer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/graphics/palette.h"
+
+namespace platform {
+namespace {
+
+// Unchanged cells up to this many columns are written again rather than
+// skipped when that is shorter than moving the cursor over them.
+constexpr int MAX_REWRITTEN_GAP = 8;
+
+constexpr std::string_view REPAINT = "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+
+bool is_blank(const Cell& cell) {
+  if (cell.kind == Cell::SINGLE) return cell.byte == ' ';
+  return cell.byte == 0x81 && cell.trail == 0x40;  // the full-width space
+}
+
+std::string cursor_position(int row, int column) {
+  if (column == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + "H";
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+std::string cursor_to_column(int column) {
+  return "\x1b[" + std::to_string(column) + "G";
+}
+
+// A relative move by n (1 or more) with the final byte of its direction.
+std::string cursor_by(int n, char direction) {
+  return n == 1 ? std::string("\x1b[") + direction : "\x1b[" + std::to_string(n) + direction;
+}
+
+std::string cursor_forward(int columns) {
+  return cursor_by(columns, 'C');
+}
+
+// The shortest way along a row from column `from` (0 where unknown) to `to`.
+std::string horizontal_move(int from, int to) {
+  if (from == to) return "";
+  std::string best = cursor_to_column(to);
+  const auto consider = [&best](std::string s) {
+    if (s.size() < best.size()) best = std::move(s);
+  };
+  if (to == 1) consider("\r");
+  if (to > 1) consider(cursor_forward(to - 1).insert(0, 1, '\r'));
+  if (from != 0 && to > from) consider(cursor_forward(to - from));
+  if (from != 0 && to < from) {
+    consider(cursor_by(from - to, 'D'));
+    if (from - to <= 3) consider(std::string(static_cast<std::size_t>(from - to), '\b'));
+  }
+  return best;
+}
+
+// Up or down from row `from` to `to`, the column kept.
+std::string vertical_move(int from, int to) {
+  if (from == to) return "";
+  return to > from ? cursor_by(to - from, 'B') : cursor_by(from - to, 'A');
+}
+
+void append_parameter(std::string& parameters, std::string_view p) {
+  if (!parameters.empty()) parameters.push_back(';');
+  parameters.append(p);
+}
+
+// Brings the terminal's rendition to `wanted` by the shorter of a change of
+// what differs and a reset; a blank cell does not care for the foreground.
+void change_rendition(std::string& out, TerminalRenderer::Rendition& current,
+                      TerminalRenderer::Rendition wanted, bool foreground_matters) {
+  if (!foreground_matters) wanted.foreground = current.foreground;
+  if (current == wanted) return;
+  std::string changes;
+  if (current.reverse != wanted.reverse) append_parameter(changes, wanted.reverse ? "7" : "27");
+  if (current.foreground != wanted.foreground) {
+    append_parameter(changes, wanted.foreground == 0 ? "39" : std::to_string(wanted.foreground));
+  }
+  TerminalRenderer::Rendition after_reset = wanted;
+  if (!foreground_matters) after_reset.foreground = 0;
+  std::string reset = "0";
+  if (after_reset.reverse) append_parameter(reset, "7");
+  if (after_reset.foreground != 0) append_parameter(reset, std::to_string(after_reset.foreground));
+  const bool by_reset = reset.size() < changes.size();
+  out += "\x1b[";
+  out += by_reset ? reset : changes;
+  out += 'm';
+  current = by_reset ? after_reset : wanted;
+}
+
+}  // namespace
+
+std::size_t TerminalRenderer::index(int row, int column) {
+  return static_cast<std::size_t>(row - 1) * SCREEN_COLUMNS + static_cast<std::size_t>(column - 1);
+}
+
+void TerminalRenderer::set_cell_geometry(DotGeometry cell) {
+  cell_ = cell;
+  braille_valid_ = false;
+}
+
+void TerminalRenderer::repaint(int rows, int columns) {
+  rows_ = std::clamp(rows, 1, SCREEN_ROWS);
+  columns_ = std::clamp(columns, 1, SCREEN_COLUMNS);
+  clear_first_ = true;
+}
+
+void TerminalRenderer::update_braille(const GraphicsPlane& plane) {
+  for (int row = 1; row <= SCREEN_ROWS; ++row) {
+    for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+      braille_[index(row, column)] = braille_cell(plane, cell_, row, column);
+    }
+  }
+  plane_generation_ = plane.generation();
+  braille_valid_ = true;
+}
+
+TerminalRenderer::Shown TerminalRenderer::blank_or_braille(int row, int column,
+                                                           Attributes attributes) const {
+  // A reversed blank shows its colour; any other blank only the plane.
+  if (attributes.reverse) return Shown{.attributes = attributes};
+  const BrailleCell& b = braille_[index(row, column)];
+  if (b.pattern == 0) return Shown{};
+  return Shown{Shown::BRAILLE, b.pattern, b.colour, {}};
+}
+
+void TerminalRenderer::compose(const ScreenModel& screen, const GraphicsPlane& plane) {
+  if (!braille_valid_ || plane.generation() != plane_generation_) update_braille(plane);
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; ++column) {
+      const Cell& c = screen.cell(row, column);
+      Shown& s = wanted_[index(row, column)];
+      if (is_blank(c)) {
+        s = blank_or_braille(row, column, c.attributes);
+      } else if (c.kind == Cell::SINGLE) {
+        s = Shown{Shown::SINGLE, c.byte, 0, c.attributes};
+      } else if (c.kind == Cell::LEAD && column < columns_) {
+        s = Shown{Shown::DOUBLE, c.byte, c.trail, c.attributes};
+      } else if (c.kind == Cell::TRAIL && column > 1 &&
+                 wanted_[index(row, column - 1)].kind == Shown::DOUBLE) {
+        s = Shown{Shown::DOUBLE_TAIL, c.byte, c.trail, c.attributes};
+      } else {  // half a character that does not fit
+        s = blank_or_braille(row, column, {});
+      }
+    }
+  }
+}
+
+int TerminalRenderer::unit_width(int row, int column) const {
+  return wanted_[index(row, column)].kind == Shown::DOUBLE ? 2 : 1;
+}
+
+bool TerminalRenderer::unit_changed(const Terminal& t, int row, int column) const {
+  const std::size_t i = index(row, column);
+  if (wanted_[i] != t.shown[i]) return true;
+  return unit_width(row, column) == 2 && wanted_[i + 1] != t.shown[i + 1];
+}
+
+// The rendition a cell needs; none for a blank, which looks the same in any
+// foreground colour.
+std::optional<TerminalRenderer::Rendition> TerminalRenderer::rendition_of(const Shown& s) const {
+  switch (s.kind) {
+    case Shown::BLANK:
+      if (!s.attributes.reverse) return std::nullopt;
+      return Rendition{s.attributes.foreground, true};
+    case Shown::BRAILLE:
+      return Rendition{static_cast<std::uint8_t>(palette_foreground(s.second)), false};
+    default:
+      return Rendition{s.attributes.foreground, s.attributes.reverse};
+  }
+}
+
+void TerminalRenderer::draw_unit(int row, int column, std::string& out,
+                                 Rendition& rendition) const {
+  const Shown& s = wanted_[index(row, column)];
+  const std::optional<Rendition> wanted = rendition_of(s);
+  change_rendition(out, rendition, wanted.value_or(Rendition{}), wanted.has_value());
+  switch (s.kind) {
+    case Shown::BLANK:
+      out.push_back(' ');
+      break;
+    case Shown::SINGLE:
+      out += glyphs_.single(s.first);
+      break;
+    case Shown::DOUBLE:
+      out += glyphs_.double_byte(s.first, s.second).text;
+      break;
+    case Shown::BRAILLE:
+      append_braille(out, s.first);
+      break;
+    case Shown::DOUBLE_TAIL:
+      break;
+  }
+}
+
+void TerminalRenderer::move_to(Terminal& t, int row, int column, std::string& out) const {
+  if (t.row == row && t.column == column) return;
+  std::string move = cursor_position(row, column);
+  if (t.row != 0) {
+    std::string relative = vertical_move(t.row, row) + horizontal_move(t.column, column);
+    if (relative.size() < move.size()) move = std::move(relative);
+  }
+  if (t.row == row && t.column != 0 && t.column < column &&
+      column - t.column <= MAX_REWRITTEN_GAP) {
+    // Writing the cells in between may be shorter than moving over them.
+    std::string gap;
+    Rendition rendition = t.rendition;
+    int c = t.column;
+    while (c < column && wanted_[index(row, c)].kind != Shown::DOUBLE_TAIL) {
+      draw_unit(row, c, gap, rendition);
+      c += unit_width(row, c);
+    }
+    if (c == column && gap.size() <= move.size()) {
+      for (int k = t.column; k < column; ++k) t.shown[index(row, k)] = wanted_[index(row, k)];
+      out += gap;
+      t.rendition = rendition;
+      t.column = column;
+      return;
+    }
+  }
+  out += move;
+  t.row = row;
+  t.column = column;
+}
+
+void TerminalRenderer::write_unit(Terminal& t, int row, int column, std::string& out) const {
+  move_to(t, row, column, out);
+  draw_unit(row, column, out, t.rendition);
+  const int width = unit_width(row, column);
+  for (int k = 0; k < width; ++k) t.shown[index(row, column + k)] = wanted_[index(row, column + k)];
+  t.column += width;
+  // Without wrapping, the cursor stays on the last column.
+  if (t.column > columns_) t.column = 0;
+}
+
+// Draws the changed cells row by row; with `only`, just those that need
+// that rendition (blanks need none and wait for a pass without `only`).
+void TerminalRenderer::draw_changes(Terminal& t, const std::optional<Rendition>& only,
+                                    std::string& out) const {
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; column += unit_width(row, column)) {
+      if (!unit_changed(t, row, column)) continue;
+      if (only && rendition_of(wanted_[index(row, column)]) != only) continue;
+      write_unit(t, row, column, out);
+    }
+  }
+}
+
+// Draws the changed cells one rendition at a time, the terminal's current one
+// first, so that colours change once each rather than at every curve crossing.
+void TerminalRenderer::draw_by_rendition(Terminal& t, std::string& out) const {
+  std::vector<Rendition> renditions{t.rendition};
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; column += unit_width(row, column)) {
+      if (!unit_changed(t, row, column)) continue;
+      const auto r = rendition_of(wanted_[index(row, column)]);
+      if (r && std::find(renditions.begin(), renditions.end(), *r) == renditions.end()) {
+        renditions.push_back(*r);
+      }
+    }
+  }
+  for (const Rendition& r : renditions) draw_changes(t, r, out);
+  draw_changes(t, std::nullopt, out);
+}
+
+void TerminalRenderer::count_changes() {
+  changes_ = {};
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; column += unit_width(row, column)) {
+      if (!unit_changed(terminal_, row, column)) continue;
+      const Shown& s = wanted_[index(row, column)];
+      changes_.cells += unit_width(row, column);
+      switch (s.kind) {
+        case Shown::SINGLE:
+          changes_.bytes += glyphs_.single(s.first).size();
+          break;
+        case Shown::DOUBLE:
+          changes_.bytes += glyphs_.double_byte(s.first, s.second).plain_bytes;
+          break;
+        case Shown::BRAILLE:
+          changes_.bytes += 3;
+          break;
+        default:
+          changes_.bytes += 1;
+      }
+    }
+  }
+}
+
+void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& plane, bool final,
+                             std::string& out) {
+  changes_ = {};
+  const bool plane_changed = !braille_valid_ || plane.generation() != plane_generation_;
+  if (!clear_first_ && !final && !plane_changed && screen.generation() == screen_generation_) {
+    return;
+  }
+  screen_generation_ = screen.generation();
+  if (clear_first_) {
+    out += REPAINT;
+    terminal_ = Terminal{};
+    terminal_.row = 1;
+    terminal_.column = 1;
+    clear_first_ = false;
+  }
+  compose(screen, plane);
+  count_changes();
+  // Two orders of drawing; the shorter is sent.
+  Terminal by_rows = terminal_;
+  std::string rows_out;
+  draw_changes(by_rows, std::nullopt, rows_out);
+  Terminal by_rendition = terminal_;
+  std::string rendition_out;
+  draw_by_rendition(by_rendition, rendition_out);
+  const bool renditions_first = rendition_out.size() < rows_out.size();
+  terminal_ = renditions_first ? by_rendition : by_rows;
+  out += renditions_first ? rendition_out : rows_out;
+
+  home_row_ = std::clamp(screen.cursor_row(), 1, rows_);
+  home_column_ = std::clamp(screen.cursor_column(), 1, columns_);
+  const bool visible = screen.cursor_visible();
+  if (visible || final) move_to(terminal_, home_row_, home_column_, out);
+  if (cursor_visible_ != visible) {
+    out += visible ? "\x1b[?25h" : "\x1b[?25l";
+    cursor_visible_ = visible;
+  }
+}
+
+std::string TerminalRenderer::restore_sequence() const {
+  return "\x1b[0m" + cursor_position(home_row_, home_column_) + "\x1b[?25h\x1b[?7h";
+}
+
+}  // namespace platform

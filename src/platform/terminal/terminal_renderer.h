@@ -1,0 +1,100 @@
+// Frames for a UTF-8 terminal: the text screen over the graphics plane as the
+// terminal should show it (text cells as UTF-8 in their SGR attributes, the
+// plane under a blank cell as a braille character), sent as the difference
+// from the last frame, within the terminal's size and without wrapping.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/graphics/graphics_plane.h"
+#include "platform/screen_model.h"
+#include "platform/terminal/braille.h"
+#include "platform/terminal/glyph_table.h"
+
+namespace platform {
+
+class TerminalRenderer {
+ public:
+  // The terminal's graphic rendition: SGR foreground code (0 default), reverse.
+  struct Rendition {
+    std::uint8_t foreground = 0;
+    bool reverse = false;
+    bool operator==(const Rendition&) const = default;
+  };
+
+  explicit TerminalRenderer(GlyphTable& glyphs) : glyphs_(glyphs) {}
+
+  // The size of a text cell on the graphics plane.
+  void set_cell_geometry(DotGeometry cell);
+  // The terminal's size; the next frame clears it and draws everything.
+  void repaint(int rows, int columns);
+  // Appends the bytes that bring the terminal from the last frame to this
+  // screen. `final` places the cursor even while it is off. The plane is the
+  // same from frame to frame (its generation tells what changed) until the
+  // cell geometry is set again.
+  void frame(const ScreenModel& screen, const GraphicsPlane& plane, bool final, std::string& out);
+  // What leaves the terminal usable when the program ends on the last frame:
+  // normal attributes, the cursor shown where the program left it, wrapping on.
+  std::string restore_sequence() const;
+
+  // What the last frame changed: cells, and the UTF-8 bytes of their contents.
+  struct Changes {
+    int cells = 0;
+    std::size_t bytes = 0;
+  };
+  const Changes& last_changes() const { return changes_; }
+
+ private:
+  // One terminal cell as shown.
+  struct Shown {
+    enum Kind : std::uint8_t { BLANK, SINGLE, DOUBLE, DOUBLE_TAIL, BRAILLE };
+    Kind kind = BLANK;
+    std::uint8_t first = 0;   // the byte, the lead byte, or the braille pattern
+    std::uint8_t second = 0;  // the trail byte, or the palette colour
+    Attributes attributes;    // of text and of a reversed blank
+    bool operator==(const Shown&) const = default;
+  };
+  using Grid = std::array<Shown, SCREEN_ROWS * SCREEN_COLUMNS>;
+  // What the terminal shows, its rendition and its cursor (0 where unknown).
+  struct Terminal {
+    Grid shown{};
+    Rendition rendition;
+    int row = 0;
+    int column = 0;
+  };
+
+  static std::size_t index(int row, int column);
+  void compose(const ScreenModel& screen, const GraphicsPlane& plane);
+  Shown blank_or_braille(int row, int column, Attributes attributes) const;
+  void update_braille(const GraphicsPlane& plane);
+  int unit_width(int row, int column) const;
+  bool unit_changed(const Terminal& t, int row, int column) const;
+  std::optional<Rendition> rendition_of(const Shown& s) const;
+  void draw_unit(int row, int column, std::string& out, Rendition& rendition) const;
+  void write_unit(Terminal& t, int row, int column, std::string& out) const;
+  void move_to(Terminal& t, int row, int column, std::string& out) const;
+  void draw_changes(Terminal& t, const std::optional<Rendition>& only, std::string& out) const;
+  void draw_by_rendition(Terminal& t, std::string& out) const;
+  void count_changes();
+
+  GlyphTable& glyphs_;
+  DotGeometry cell_{0, 0};
+  int rows_ = SCREEN_ROWS;
+  int columns_ = SCREEN_COLUMNS;
+  bool clear_first_ = true;
+  std::uint64_t screen_generation_ = 0;
+  std::uint64_t plane_generation_ = 0;
+  bool braille_valid_ = false;
+  std::array<BrailleCell, SCREEN_ROWS * SCREEN_COLUMNS> braille_{};
+  Grid wanted_{};
+  Terminal terminal_;
+  std::optional<bool> cursor_visible_;
+  int home_row_ = 1;
+  int home_column_ = 1;
+  Changes changes_;
+};
+
+}  // namespace platform
