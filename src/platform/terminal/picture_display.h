@@ -1,0 +1,33 @@
+// How the terminal shows the graphics plane, chosen once at start: braille
+// characters anywhere, or the plane dot for dot as a kitty graphics picture
+// under the text or as sixel pictures with the text over them.
+#pragma once
+
+#include <optional>
+
+#include "platform/graphics/palette.h"
+
+namespace platform {
+
+enum class PictureKind { BRAILLE, KITTY, SIXEL };
+
+// A size in the terminal's pixels.
+struct PixelSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const PixelSize&) const = default;
+};
+
+struct PictureDisplay {
+  PictureKind kind = PictureKind::BRAILLE;
+  // One text cell in pixels, where the terminal told it (sixel mode needs it).
+  std::optional<PixelSize> cell;
+  // The largest sixel picture the terminal takes, where it told it.
+  std::optional<PixelSize> sixel_limit;
+  // The terminal's default background colour, where it told it.
+  std::optional<Rgb> background;
+  // The background is light: the whole screen is drawn on black.
+  bool on_black = false;
+};
+
+}  // namespace platform
