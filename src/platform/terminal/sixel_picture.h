@@ -1,0 +1,25 @@
+// The graphics plane as a sixel picture: whole cell rows of it, each plane
+// cell scaled to one terminal cell of the terminal's pixel size.
+#pragma once
+
+#include <string>
+
+#include "platform/graphics/graphics_plane.h"
+#include "platform/graphics/palette.h"
+#include "platform/terminal/picture_display.h"
+
+namespace platform {
+
+// The plane's cell rows [first_row, end_row) (0-based, all 80 columns, each
+// cell `cell` dots) as one sixel picture, `pixels` per cell, every pixel the
+// dot under its centre. Lit dots take the screen palette's colours, unlit ones
+// `background`. The picture is drawn from the cursor cell. Nothing when the
+// rows hold no row of the plane or the cell sizes are not positive or above
+// MAX_SIXEL_CELL.
+std::string sixel_picture(const GraphicsPlane& plane, DotGeometry cell, PixelSize pixels,
+                          int first_row, int end_row, Rgb background);
+
+// The largest cell side, in pixels, a picture is made for.
+inline constexpr int MAX_SIXEL_CELL = 256;
+
+}  // namespace platform

@@ -1,0 +1,167 @@
+#include "platform/terminal/sixel_picture.h"
+
+#include <gtest/gtest.h>
+#include <sixel.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+constexpr Rgb BACKGROUND{30, 40, 50};
+
+// A picture as libsixel's decoder reads it.
+struct Decoded {
+  bool ok = false;
+  int width = 0;
+  int height = 0;
+  std::vector<Rgb> pixels;
+  Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+Decoded decode(const std::string& sixel) {
+  unsigned char* indices = nullptr;
+  unsigned char* palette = nullptr;
+  Decoded d;
+  int colours = 0;
+  std::string bytes = sixel;
+  const SIXELSTATUS status = sixel_decode_raw(reinterpret_cast<unsigned char*>(bytes.data()),
+                                              static_cast<int>(bytes.size()), &indices, &d.width,
+                                              &d.height, &palette, &colours, nullptr);
+  d.ok = SIXEL_SUCCEEDED(status);
+  if (d.ok) {
+    for (int i = 0; i < d.width * d.height; ++i) {
+      const unsigned char* c = palette + 3 * indices[i];
+      d.pixels.push_back({c[0], c[1], c[2]});
+    }
+  }
+  free(indices);
+  free(palette);
+  return d;
+}
+
+// A plane of every colour in short runs and single dots, unlit in between.
+GraphicsPlane pattern(DotGeometry cell) {
+  GraphicsPlane p;
+  p.resize(80 * cell.cell_width, 25 * cell.cell_height);
+  for (int y = 0; y < p.height(); ++y) {
+    for (int x = 0; x < p.width(); ++x) {
+      const int v = (x / 3 + 5 * (y / 2) + x * y) % 23;
+      p.set(x, y, static_cast<std::uint8_t>(v < 16 ? v : 0));
+    }
+  }
+  return p;
+}
+
+bool near(Rgb a, Rgb b) {
+  return std::abs(a.red - b.red) <= 2 && std::abs(a.green - b.green) <= 2 &&
+         std::abs(a.blue - b.blue) <= 2;
+}
+
+// The dot of `dots` under the centre of pixel `p` of a cell `pixels` wide.
+int dot_under(int p, int dots, int pixels) {
+  return p / pixels * dots + (2 * (p % pixels) + 1) * dots / (2 * pixels);
+}
+
+TEST(SixelPicture, DecodesToThePlaneScaledToTheCells) {
+  struct Case {
+    int dot_mode;
+    PixelSize pixels;
+    int first_row, end_row;
+  };
+  const Case cases[] = {
+      {2, {8, 16}, 0, 25},  // one pixel per dot, the whole plane
+      {2, {6, 13}, 1, 16},  // xterm's fixed font: fewer pixels than dots
+      {1, {10, 20}, 0, 3},  // more pixels than dots
+      {3, {7, 15}, 4, 6},   // a height that is no whole number of bands
+      {4, {12, 25}, 24, 25}, {5, {9, 18}, 3, 5}, {5, {14, 30}, 1, 2},
+  };
+  for (const Case& c : cases) {
+    const DotGeometry cell = dot_geometry(c.dot_mode);
+    SCOPED_TRACE(testing::Message()
+                 << "dot mode " << c.dot_mode << ", cells of " << c.pixels.width << " x "
+                 << c.pixels.height << ", rows " << c.first_row << " to " << c.end_row);
+    const GraphicsPlane plane = pattern(cell);
+    const Decoded d =
+        decode(sixel_picture(plane, cell, c.pixels, c.first_row, c.end_row, BACKGROUND));
+    ASSERT_TRUE(d.ok);
+    ASSERT_EQ(d.width, 80 * c.pixels.width);
+    ASSERT_EQ(d.height, (c.end_row - c.first_row) * c.pixels.height);
+    int wrong = 0;
+    for (int y = 0; y < d.height && wrong < 5; ++y) {
+      const int dot_y =
+          c.first_row * cell.cell_height + dot_under(y, cell.cell_height, c.pixels.height);
+      for (int x = 0; x < d.width && wrong < 5; ++x) {
+        const std::uint8_t index = plane.at(dot_under(x, cell.cell_width, c.pixels.width), dot_y);
+        const Rgb expected = index == 0 ? BACKGROUND : graphics_colour(ImageStyle::SCREEN, index);
+        if (near(d.at(x, y), expected)) continue;
+        ADD_FAILURE() << "pixel " << x << "," << y << " is not colour " << int{index};
+        ++wrong;
+      }
+    }
+  }
+}
+
+// The registers each band of a picture selects, and those it defines.
+struct Band {
+  std::string selected;
+  std::string defined;
+};
+
+std::vector<Band> bands_of(const std::string& sixel) {
+  std::vector<Band> bands(1);
+  const std::size_t body = sixel.find('#');
+  for (std::size_t i = body; i < sixel.size(); ++i) {
+    if (sixel[i] == '-') bands.emplace_back();
+    if (sixel[i] != '#') continue;
+    std::size_t end = i + 1;
+    while (end < sixel.size() && sixel[end] >= '0' && sixel[end] <= '9') ++end;
+    const std::string reg = sixel.substr(i + 1, end - i - 1) + " ";
+    bands.back().selected += reg;
+    if (sixel[end] == ';') bands.back().defined += reg;
+  }
+  return bands;
+}
+
+TEST(SixelPicture, EachBandHoldsOnlyItsColoursAndEachRegisterIsDefinedOnce) {
+  const DotGeometry cell{8, 6};  // one cell row is one band
+  GraphicsPlane plane;
+  plane.resize(80 * cell.cell_width, 25 * cell.cell_height);
+  plane.set(5, 0, 2);
+  for (int x = 0; x < 640; ++x) plane.set(x, 13, 2);
+  plane.set(639, 17, 9);
+  const std::string sixel = sixel_picture(plane, cell, {8, 6}, 0, 3, BACKGROUND);
+
+  EXPECT_EQ(sixel.rfind("\x1bP0;0;0q\"1;1;640;18#", 0), 0U) << sixel;
+  ASSERT_GE(sixel.size(), 3U);
+  EXPECT_EQ(sixel.substr(sixel.size() - 3), "_\x1b\\") << "ends with the last dot, no '-'";
+  EXPECT_NE(sixel.find("#0;2;12;16;20"), std::string::npos) << "the background in percent";
+  EXPECT_NE(sixel.find("#9;2;36;36;100!639?_"), std::string::npos);
+
+  const std::vector<Band> bands = bands_of(sixel);
+  ASSERT_EQ(bands.size(), 3U) << sixel;
+  EXPECT_EQ(bands[0].selected, "0 2 ");
+  EXPECT_EQ(bands[0].defined, "0 2 ");
+  EXPECT_EQ(bands[1].selected, "0 ") << "a band of unlit dots";
+  EXPECT_EQ(bands[2].selected, "0 2 9 ");
+  EXPECT_EQ(bands[2].defined, "9 ");
+  EXPECT_NE(sixel.find("#2!640A"), std::string::npos) << "a repeated sixel as a count";
+}
+
+TEST(SixelPicture, NothingForNoRowsOrUnusableSizes) {
+  const DotGeometry cell = dot_geometry(2);
+  const GraphicsPlane plane = pattern(cell);
+  EXPECT_EQ(sixel_picture(plane, cell, {8, 16}, 5, 5, BACKGROUND), "");
+  EXPECT_EQ(sixel_picture(plane, cell, {8, 16}, 25, 30, BACKGROUND), "");
+  EXPECT_EQ(sixel_picture(plane, cell, {0, 16}, 0, 25, BACKGROUND), "");
+  EXPECT_EQ(sixel_picture(plane, cell, {8, MAX_SIXEL_CELL + 1}, 0, 25, BACKGROUND), "");
+  EXPECT_EQ(sixel_picture(plane, {0, 16}, {8, 16}, 0, 25, BACKGROUND), "");
+  EXPECT_EQ(sixel_picture(plane, cell, {8, 16}, -4, 40, BACKGROUND),
+            sixel_picture(plane, cell, {8, 16}, 0, 25, BACKGROUND))
+      << "rows outside the screen are left out";
+}
+
+}  // namespace
+}  // namespace platform
