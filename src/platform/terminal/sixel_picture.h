@@ -10,6 +10,9 @@
 
 namespace platform {
 
+// The largest cell side, in pixels, a picture is made for.
+inline constexpr int MAX_SIXEL_CELL = 256;
+
 // The plane's cell rows [first_row, end_row) (0-based, all 80 columns, each
 // cell `cell` dots) as one sixel picture, `pixels` per cell, every pixel the
 // dot under its centre. Lit dots take the screen palette's colours, unlit ones
@@ -18,8 +21,5 @@ namespace platform {
 // MAX_SIXEL_CELL.
 std::string sixel_picture(const GraphicsPlane& plane, DotGeometry cell, PixelSize pixels,
                           int first_row, int end_row, Rgb background);
-
-// The largest cell side, in pixels, a picture is made for.
-inline constexpr int MAX_SIXEL_CELL = 256;
 
 }  // namespace platform
