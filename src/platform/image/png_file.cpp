@@ -1,15 +1,33 @@
 #include "platform/image/png_file.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace platform {
+namespace {
 
-std::optional<ImageError> write_png(const RgbImage& image, const std::string& path) {
+ImageError cannot_write(const std::string& name, const std::string& reason) {
+  return {ImageError::WRITE_FAILED, "cannot write " + name + ": " + reason};
+}
+
+std::optional<ImageError> check_image(const RgbImage& image, const std::string& name) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() !=
           static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3) {
-    return ImageError{ImageError::WRITE_FAILED, "no image to write to " + path};
+    return ImageError{ImageError::WRITE_FAILED, "no image to write to " + name};
   }
+  return std::nullopt;
+}
+
+// Writes the image to the stream and closes it; a failed write or close is an
+// error.
+std::optional<ImageError> write_and_close(const RgbImage& image, std::FILE* file,
+                                          const std::string& name) {
   // The simplified interface reports errors through its result, without
   // jumping out of this function.
   png_image png{};
@@ -19,11 +37,41 @@ std::optional<ImageError> write_png(const RgbImage& image, const std::string& pa
   png.format = PNG_FORMAT_RGB;
   // Screens compress well either way; the fast setting writes five times faster.
   png.flags = PNG_IMAGE_FLAG_FAST;
-  const int ok = png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), 0, nullptr);
+  const int ok = png_image_write_to_stdio(&png, file, 0, image.pixels.data(), 0, nullptr);
   const std::string reason = png.message;
   png_image_free(&png);
-  if (ok == 0) return ImageError{ImageError::WRITE_FAILED, "cannot write " + path + ": " + reason};
+  const bool flushed = ok != 0 && std::fflush(file) == 0 && std::ferror(file) == 0;
+  const int flush_error = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (ok == 0) return cannot_write(name, reason);
+  if (!flushed) return cannot_write(name, std::strerror(flush_error));
+  if (!closed) return cannot_write(name, std::strerror(errno));
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ImageError> write_png(const RgbImage& image, const std::string& path) {
+  if (std::optional<ImageError> error = check_image(image, path)) return error;
+  std::FILE* file = std::fopen(path.c_str(), "wbe");
+  if (file == nullptr) return cannot_write(path, std::strerror(errno));
+  std::optional<ImageError> error = write_and_close(image, file, path);
+  if (error) std::remove(path.c_str());
+  return error;
+}
+
+std::optional<ImageError> write_png(const RgbImage& image, int fd, const std::string& name) {
+  if (std::optional<ImageError> error = check_image(image, name)) return error;
+  // A stream of its own on a copy of the descriptor, so that closing the
+  // stream leaves the caller's descriptor open.
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  std::FILE* file = copy < 0 ? nullptr : ::fdopen(copy, "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    if (copy >= 0) ::close(copy);
+    return cannot_write(name, std::strerror(error));
+  }
+  return write_and_close(image, file, name);
 }
 
 }  // namespace platform

@@ -10,5 +10,8 @@ namespace platform {
 
 // Writes the image, replacing any file of that name; an error when it cannot.
 std::optional<ImageError> write_png(const RgbImage& image, const std::string& path);
+// Writes the image into the file open for writing at the descriptor, which
+// stays open; `name` names the file in an error.
+std::optional<ImageError> write_png(const RgbImage& image, int fd, const std::string& name);
 
 }  // namespace platform

@@ -68,17 +68,21 @@ int next_page_number(const std::filesystem::path& directory) {
   return highest + 1;
 }
 
+// A file of the directory open for writing.
+struct OpenFile {
+  std::filesystem::path path;
+  int fd;
+};
+
 // A new empty file in the directory that no page name can take, for a page
-// while it is written.
-std::optional<std::filesystem::path> create_hidden_file(const std::filesystem::path& directory) {
+// while it is written. The page goes in through this descriptor: a name in a
+// directory that others may write to could meanwhile point anywhere.
+std::optional<OpenFile> create_hidden_file(const std::filesystem::path& directory) {
   for (int attempt = 0; attempt <= HIGHEST_PAGE; ++attempt) {
     std::filesystem::path path = directory / (".tov-print-" + std::to_string(::getpid()) + "-" +
                                               std::to_string(attempt) + ".tmp");
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return path;
-    }
+    if (fd >= 0) return OpenFile{std::move(path), fd};
     if (errno != EEXIST) return std::nullopt;
   }
   return std::nullopt;
@@ -153,20 +157,22 @@ void PrinterService::print_page(std::optional<DotRect> region) {
 // page name, never one that exists. A page name thus only ever holds a whole
 // page, even when the program is killed while writing it.
 bool PrinterService::write_page(const RgbImage& page) {
-  const std::optional<std::filesystem::path> temporary = create_hidden_file(directory_);
-  if (!temporary) return false;
+  const std::optional<OpenFile> hidden = create_hidden_file(directory_);
+  if (!hidden) return false;
+  const bool written = !write_png(page, hidden->fd, hidden->path.string());
+  ::close(hidden->fd);
   bool named = false;
-  if (!write_png(page, temporary->string())) {
+  if (written) {
     for (int number = next_page_number(directory_); number <= HIGHEST_PAGE; ++number) {
       const std::filesystem::path path = directory_ / page_name(number);
-      if (::link(temporary->c_str(), path.c_str()) == 0) {
+      if (::link(hidden->path.c_str(), path.c_str()) == 0) {
         named = true;
         break;
       }
       if (errno != EEXIST) break;
     }
   }
-  ::unlink(temporary->c_str());
+  ::unlink(hidden->path.c_str());
   return named;
 }
 

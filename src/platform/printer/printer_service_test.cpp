@@ -1,11 +1,14 @@
 #include "platform/printer/printer_service.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "harness/page_files.h"
 #include "platform/graphics/palette.h"
@@ -156,6 +159,41 @@ TEST_F(Printer, PagesTakeTheNextFreeNumberAndNeverReplaceAFile) {
   EXPECT_EQ(p[2].filename(), "tov-print-000004.png");
   EXPECT_EQ(harness::read_png(p[2]).width, 639);
   EXPECT_EQ(contents(p[3]), "not a page name");
+}
+
+// How often each file of the directory is opened while the action runs.
+std::map<std::string, int> opens_during(const fs::path& directory,
+                                        const std::function<void()>& action) {
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  EXPECT_GE(watch, 0);
+  // Closes are watched too: the kernel merges identical events that follow
+  // each other unread, such as two opens of one file.
+  EXPECT_GE(::inotify_add_watch(watch, directory.c_str(), IN_OPEN | IN_CLOSE), 0);
+  action();
+  std::map<std::string, int> opens;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if ((event->mask & IN_OPEN) != 0 && event->len > 0) ++opens[event->name];
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watch);
+  return opens;
+}
+
+// The page goes into the file its exclusive create opened, through that
+// descriptor: no name in the directory is opened a second time, so a symlink
+// renamed onto the hidden file's name meanwhile cannot redirect the page.
+TEST_F(Printer, NoFileIsOpenedByNameTwice) {
+  const std::map<std::string, int> opens =
+      opens_during(directory_.path(), [this] { copy(block(34)); });
+  ASSERT_EQ(pages().size(), 1u);
+  EXPECT_EQ(harness::read_png(pages()[0]).width, 640);
+  ASSERT_EQ(opens.size(), 1u);
+  EXPECT_TRUE(opens.begin()->first.starts_with(".tov-print-")) << opens.begin()->first;
+  EXPECT_EQ(opens.begin()->second, 1);
 }
 
 TEST_F(Printer, InADirectoryThatCannotBeListedNoFileIsReplacedEither) {
