@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -75,6 +76,7 @@ class Terminal {
   void keys(const std::string& name) const { window_->key(name); }
   void type(const std::string& text) const { window_->text(text); }
   void resize(int columns, int rows) const { window_->resize(columns, rows); }
+  std::string title() const { return window_->command("display -p -t t '#{pane_title}'"); }
 
   struct Cursor {
     int row;
@@ -173,6 +175,20 @@ TEST_F(TerminalTest, TitleAndChartShowWhatTheScreenModelHolds) {
   const std::vector<std::string> coloured = t.rows(true);
   EXPECT_NE(row_of(coloured, 18).find("\x1b[36m*･･････････ バイオリズム"), std::string::npos)
       << row_of(coloured, 18);
+}
+
+// Inside tmux the display probe leaves out the kitty query (tmux would take
+// it for the pane's title), and the chart is braille.
+TEST_F(TerminalTest, TmuxGetsBrailleAndKeepsItsPaneTitle) {
+  Terminal t("24 1956,3,1");
+  ASSERT_TRUE(reach_chart(t));
+  EXPECT_EQ(t.title().find("a=q"), std::string::npos) << t.title();
+  const std::vector<std::string> rows = t.rows();
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const std::string& row) {
+    return row.find("\xe2\xa0") != std::string::npos || row.find("\xe2\xa1") != std::string::npos ||
+           row.find("\xe2\xa2") != std::string::npos || row.find("\xe2\xa3") != std::string::npos;
+  })) << t.shown();
+  expect_rows_match(t, *model_after("24 1956,3,1", "\r\r"), 25, 80);
 }
 
 TEST_F(TerminalTest, ArrowKeysAreOneKeyEachAndEscAloneRestarts) {

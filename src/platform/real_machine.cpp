@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "platform/cp932.h"
+#include "platform/terminal/display_probe.h"
 #include "platform/terminal/terminal_modes.h"
 
 namespace platform {
@@ -31,8 +32,26 @@ bool locale_is_utf8() {
   return codeset != nullptr && std::string_view(codeset) == "UTF-8";
 }
 
+std::optional<std::string> environment_variable(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// What ends the program's output at every end: `bytes`, then the terminal's
+// own colours where the screen was drawn on black.
+void set_farewell(std::string_view bytes, const PictureDisplay& display) {
+  terminal_modes::set_farewell(std::string(bytes) + own_colours(display));
+}
+
+WindowSize window_size() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_row, size.ws_col, {size.ws_xpixel, size.ws_ypixel}};
+}
+
 // Locale, raw keyboard, signal handlers and, on a UTF-8 terminal, the width
-// it gives ambiguous-width characters.
+// it gives ambiguous-width characters and the way it shows the graphics plane.
 TerminalStart start_terminal() {
   std::setlocale(LC_ALL, "");
   TerminalStart start;
@@ -41,11 +60,21 @@ TerminalStart start_terminal() {
   terminal_modes::install_signal_handlers(start.composed);
   const bool keyboard_is_terminal = terminal_modes::enter_raw_mode(STDIN_FILENO);
   if (start.composed) {
+    const DisplaySettings settings = display_settings(environment_variable);
+    terminal_modes::write_all(STDERR_FILENO, settings.complaint);
+    DisplayReplies replies;
     if (keyboard_is_terminal) {
-      start.width =
+      const WidthProbe probe =
           probe_ambiguous_width(STDIN_FILENO, STDOUT_FILENO, PROBE_TIMEOUT_MS, start.typed_ahead);
+      start.width = probe.width;
+      if (probe.origin) {
+        replies = query_display(STDIN_FILENO, STDOUT_FILENO, PROBE_TIMEOUT_MS, *probe.origin,
+                                settings.kitty_query, start.typed_ahead);
+      }
     }
-    terminal_modes::set_farewell(INLINE_FAREWELL);
+    start.display = choose_display(replies, window_size(), settings);
+    set_farewell(INLINE_FAREWELL, start.display);
+    terminal_modes::write_all(STDOUT_FILENO, black_screen(start.display));
   }
   return start;
 }
@@ -55,6 +84,7 @@ TerminalStart start_terminal() {
 RealMachine::RealMachine(int argc, char** argv) : start_(start_terminal()) {
   for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
   for (char b : start_.typed_ahead) keys_.feed(static_cast<std::uint8_t>(b));
+  renderer_.set_picture_display(start_.display);
 }
 
 RealMachine::~RealMachine() {
@@ -86,9 +116,7 @@ std::string RealMachine::command_tail() {
 }
 
 std::optional<std::string> RealMachine::environment(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
+  return environment_variable(name);
 }
 
 SystemDate RealMachine::system_date() {
@@ -136,7 +164,7 @@ void RealMachine::present(bool final) {
   if (owned_) renderer_.frame(screen_, driver_.plane(), final, out);
   terminal_modes::SignalHold hold;
   terminal_modes::write_all(STDOUT_FILENO, out);
-  if (owned_) terminal_modes::set_farewell(renderer_.restore_sequence());
+  if (owned_) set_farewell(renderer_.restore_sequence(), start_.display);
 }
 
 // Reads what the keyboard has sent, waiting up to `timeout_ms` for it; false

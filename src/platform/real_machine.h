@@ -27,6 +27,7 @@ struct TerminalStart {
   bool utf8_locale = false;
   bool composed = false;
   AmbiguousWidth width = AmbiguousWidth::UNKNOWN;
+  PictureDisplay display;
   std::string typed_ahead;
 };
 

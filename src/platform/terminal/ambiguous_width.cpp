@@ -85,24 +85,24 @@ std::vector<CursorReport> take_cursor_reports(std::string& bytes) {
   return reports;
 }
 
-AmbiguousWidth probe_ambiguous_width(int in_fd, int out_fd, int timeout_ms,
-                                     std::string& typed_ahead) {
+WidthProbe probe_ambiguous_width(int in_fd, int out_fd, int timeout_ms, std::string& typed_ahead) {
   std::string input;
   std::vector<CursorReport> reports;
   terminal_modes::write_all(out_fd, POSITION_REQUEST);
-  AmbiguousWidth width = AmbiguousWidth::UNKNOWN;
+  WidthProbe probe;
   if (await_reports(in_fd, timeout_ms, 1, input, reports)) {
+    probe.origin = reports[0];
     terminal_modes::write_all(out_fd, std::string(BLACK_SQUARE) + std::string(POSITION_REQUEST));
     if (await_reports(in_fd, timeout_ms, 2, input, reports) && reports[1].row == reports[0].row) {
       const int columns = reports[1].column - reports[0].column;
-      if (columns == 1) width = AmbiguousWidth::NARROW;
-      if (columns == 2) width = AmbiguousWidth::WIDE;
+      if (columns == 1) probe.width = AmbiguousWidth::NARROW;
+      if (columns == 2) probe.width = AmbiguousWidth::WIDE;
     }
     terminal_modes::write_all(out_fd, "\x1b[" + std::to_string(reports[0].row) + ";" +
                                           std::to_string(reports[0].column) + "H\x1b[K");
   }
   typed_ahead.append(input);
-  return width;
+  return probe;
 }
 
 std::string two_column_text(std::string_view utf8, AmbiguousWidth width) {

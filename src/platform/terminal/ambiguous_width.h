@@ -4,6 +4,7 @@
 // setting, after learning that setting once at start.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,18 +13,24 @@ namespace platform {
 
 enum class AmbiguousWidth { NARROW, WIDE, UNKNOWN };
 
-// Asks the terminal how wide it draws ■: a cursor-position report before and
-// after printing it, then the square is erased. Bytes read meanwhile that are
-// not reports (keys typed ahead) are appended to `typed_ahead`. UNKNOWN when
-// an answer does not come within `timeout_ms`.
-AmbiguousWidth probe_ambiguous_width(int in_fd, int out_fd, int timeout_ms,
-                                     std::string& typed_ahead);
-
 struct CursorReport {
   int row;
   int column;
   bool operator==(const CursorReport&) const = default;
 };
+
+struct WidthProbe {
+  AmbiguousWidth width = AmbiguousWidth::UNKNOWN;
+  // Where the cursor was and is again after the probe; none when the terminal
+  // did not answer.
+  std::optional<CursorReport> origin;
+};
+
+// Asks the terminal how wide it draws ■: a cursor-position report before and
+// after printing it, then the square is erased. Bytes read meanwhile that are
+// not reports (keys typed ahead) are appended to `typed_ahead`. UNKNOWN when
+// an answer does not come within `timeout_ms`.
+WidthProbe probe_ambiguous_width(int in_fd, int out_fd, int timeout_ms, std::string& typed_ahead);
 
 // Takes the complete reports ESC [ row ; column R out of input bytes.
 std::vector<CursorReport> take_cursor_reports(std::string& bytes);

@@ -1,58 +1,38 @@
 #include "platform/terminal/ambiguous_width.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include "harness/fake_terminal.h"
 
 namespace platform {
 namespace {
-
-// A terminal stand-in: what it answers is in the input pipe before the
-// probe starts; what the probe writes is read back from the output pipe.
-struct FakeTerminal {
-  int input[2];
-  int output[2];
-  FakeTerminal(std::string_view answer) {
-    EXPECT_EQ(pipe(input), 0);
-    EXPECT_EQ(pipe(output), 0);
-    EXPECT_EQ(write(input[1], answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
-  }
-  ~FakeTerminal() {
-    for (int fd : {input[0], input[1], output[0], output[1]}) close(fd);
-  }
-  std::string written() {
-    close(output[1]);
-    output[1] = -1;
-    std::string all;
-    char buffer[256];
-    for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;) {
-      all.append(buffer, static_cast<std::size_t>(n));
-    }
-    return all;
-  }
-};
 
 TEST(AmbiguousWidth, ProbeReadsTheTerminalsAnswer) {
   struct Case {
     const char* what;
     std::string answer;
     AmbiguousWidth width;
+    std::optional<CursorReport> origin;
     std::string typed_ahead;
     std::string written;
   };
   const std::string erase = "\x1b[6n■\x1b[6n\x1b[5;1H\x1b[K";
+  const CursorReport origin{5, 1};
   const Case cases[] = {
-      {"narrow", "\x1b[5;1R\x1b[5;2R", AmbiguousWidth::NARROW, "", erase},
-      {"wide", "\x1b[5;1R\x1b[5;3R", AmbiguousWidth::WIDE, "", erase},
-      {"keys typed ahead kept", "a\x1b[5;1R\x1b[Cb\x1b[5;2R", AmbiguousWidth::NARROW, "a\x1b[Cb",
-       erase},
-      {"no answer", "", AmbiguousWidth::UNKNOWN, "", "\x1b[6n"},
-      {"no second answer", "\x1b[5;1R", AmbiguousWidth::UNKNOWN, "", erase},
-      {"wrapped to the next row", "\x1b[5;1R\x1b[6;1R", AmbiguousWidth::UNKNOWN, "", erase},
+      {"narrow", "\x1b[5;1R\x1b[5;2R", AmbiguousWidth::NARROW, origin, "", erase},
+      {"wide", "\x1b[5;1R\x1b[5;3R", AmbiguousWidth::WIDE, origin, "", erase},
+      {"keys typed ahead kept", "a\x1b[5;1R\x1b[Cb\x1b[5;2R", AmbiguousWidth::NARROW, origin,
+       "a\x1b[Cb", erase},
+      {"no answer", "", AmbiguousWidth::UNKNOWN, std::nullopt, "", "\x1b[6n"},
+      {"no second answer", "\x1b[5;1R", AmbiguousWidth::UNKNOWN, origin, "", erase},
+      {"wrapped to the next row", "\x1b[5;1R\x1b[6;1R", AmbiguousWidth::UNKNOWN, origin, "", erase},
   };
   for (const Case& c : cases) {
-    FakeTerminal t(c.answer);
+    harness::FakeTerminal t(c.answer);
     std::string typed;
-    EXPECT_EQ(probe_ambiguous_width(t.input[0], t.output[1], 20, typed), c.width) << c.what;
+    const WidthProbe probe = probe_ambiguous_width(t.keyboard(), t.screen(), 20, typed);
+    EXPECT_EQ(probe.width, c.width) << c.what;
+    EXPECT_EQ(probe.origin, c.origin) << c.what;
     EXPECT_EQ(typed, c.typed_ahead) << c.what;
     EXPECT_EQ(t.written(), c.written) << c.what;
   }

@@ -40,9 +40,25 @@ void KeyDecoder::feed(std::uint8_t byte) {
         pending_.clear();
         return;
       }
+      if (std::string_view("P]_^X").find(static_cast<char>(byte)) != std::string_view::npos) {
+        state_ = State::STRING;
+        return;
+      }
       keys_.push_back(ESC);
       state_ = State::GROUND;
       ground(byte);
+      return;
+    case State::STRING:  // dropped up to its end, ST or BEL
+      if (byte == ESC) state_ = State::STRING_ESCAPE;
+      if (byte == '\a') state_ = State::GROUND;
+      return;
+    case State::STRING_ESCAPE:
+      if (byte == '\\') {
+        state_ = State::GROUND;
+      } else {  // another sequence cuts the string off
+        state_ = State::ESCAPE;
+        feed(byte);
+      }
       return;
     case State::CONTROL_SEQUENCE:
       if (byte >= 0x40 && byte <= 0x7E) {

@@ -1,6 +1,7 @@
 // Turns the bytes a terminal (or a pipe) sends for keys into the key bytes the
 // program polls: line ends, Backspace, Delete and the arrow keys mapped, every
-// other escape sequence dropped whole, UTF-8 text converted to CP932.
+// other escape sequence dropped whole (the terminal's late replies too: control
+// sequences and DCS, OSC, APC strings), UTF-8 text converted to CP932.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,7 @@ class KeyDecoder {
   std::optional<std::uint8_t> next();
 
  private:
-  enum class State { GROUND, ESCAPE, CONTROL_SEQUENCE, UTF8 };
+  enum class State { GROUND, ESCAPE, CONTROL_SEQUENCE, STRING, STRING_ESCAPE, UTF8 };
 
   void ground(std::uint8_t byte);
   void finish_sequence(std::uint8_t final_byte);

@@ -41,6 +41,11 @@ TEST(KeyDecoder, TableOfSequences) {
       {"ESC ESC then an arrow", "\x1b\x1b[C", "\x1b\x1c"},
       {"cut-off sequence dropped, next byte kept", "\x1b[1\r", "\r"},
       {"ctrl-C and NUL pass", std::string("\x03\x00", 2), std::string("\x03\x00", 2)},
+      {"late replies to the display queries dropped whole",
+       "\x1b_Gi=31;OK\x1b\\\x1bP>|kitty(0.26.5)\x1b\\\x1b]11;rgb:ffff/ffff/ffff\a"
+       "\x1b[6;17;8t\x1b[?2;0;640;425S\x1b[?62;cx",
+       "x"},
+      {"a string cut off by an arrow key", "\x1b]11;rgb\x1b[Cy", "\x1cy"},
   };
   for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << c.what;
 }
@@ -58,6 +63,7 @@ TEST(KeyDecoder, LoneEscapeOnlyWhenTheWaitRunsOut) {
   EXPECT_EQ(decode("\x1b[", true, true), "");
   EXPECT_EQ(decode("\x1bO", true, true), "");
   EXPECT_EQ(decode("\xe3\x81", true, true), "");
+  EXPECT_EQ(decode("\x1bP>|XTerm(3", true, true), "");
 }
 
 TEST(KeyDecoder, Utf8TextBecomesCp932) {

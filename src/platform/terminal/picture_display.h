@@ -24,10 +24,12 @@ struct PictureDisplay {
   std::optional<PixelSize> cell;
   // The largest sixel picture the terminal takes, where it told it.
   std::optional<PixelSize> sixel_limit;
-  // The terminal's default background colour, where it told it.
+  // The background the screen shows: the terminal's default as it told it,
+  // or black where the program turned a light one black.
   std::optional<Rgb> background;
   // The background is light: the whole screen is drawn on black.
   bool on_black = false;
+  bool operator==(const PictureDisplay&) const = default;
 };
 
 }  // namespace platform

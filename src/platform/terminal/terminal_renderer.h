@@ -13,6 +13,7 @@
 #include "platform/screen_model.h"
 #include "platform/terminal/braille.h"
 #include "platform/terminal/glyph_table.h"
+#include "platform/terminal/picture_display.h"
 
 namespace platform {
 
@@ -29,6 +30,8 @@ class TerminalRenderer {
 
   // The size of a text cell on the graphics plane.
   void set_cell_geometry(DotGeometry cell);
+  // How the terminal shows the graphics plane, as chosen at start.
+  void set_picture_display(const PictureDisplay& display) { display_ = display; }
   // The terminal's size; the next frame clears it and draws everything.
   void repaint(int rows, int columns);
   // Appends the bytes that bring the terminal from the last frame to this
@@ -81,6 +84,7 @@ class TerminalRenderer {
   void count_changes();
 
   GlyphTable& glyphs_;
+  PictureDisplay display_;
   DotGeometry cell_{0, 0};
   int rows_ = SCREEN_ROWS;
   int columns_ = SCREEN_COLUMNS;

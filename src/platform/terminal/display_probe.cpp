@@ -1,0 +1,214 @@
+#include "platform/terminal/display_probe.h"
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+
+#include "platform/screen_model.h"
+#include "platform/terminal/terminal_modes.h"
+
+namespace platform {
+namespace {
+
+// Kitty's graphics query (a 1 x 1 picture, never shown): ESC _ G i=31 ; OK
+// comes back where the protocol is there.
+constexpr std::string_view KITTY_QUERY = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+// XTVERSION, cell size, text area size, sixel geometry, sixel colour
+// registers, default background, and the device attributes last.
+constexpr std::string_view QUERIES =
+    "\x1b[>0q\x1b[16t\x1b[14t\x1b[?2;1;0S\x1b[?1;1;0S\x1b]11;?\x1b\\\x1b[c";
+// Bytes read before the replies are given up as garbage.
+constexpr std::size_t MAX_INPUT = 64 * 1024;
+// On every screen the lit dots lie in the cell rows 1 to 15: a sixel picture
+// is that tall.
+constexpr int PICTURE_ROWS = 15;
+// A sixel picture needs a register for each palette colour.
+constexpr int PALETTE_COLOURS = 16;
+// A cell size for a forced sixel display where the terminal tells none.
+constexpr PixelSize FALLBACK_CELL{8, 16};
+// The first kitty whose pictures under the text are drawn right.
+constexpr int KITTY_MINOR = 28;
+
+long long now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+bool starts_with(const std::optional<std::string>& value, std::string_view prefix) {
+  return value && value->starts_with(prefix);
+}
+
+// The value as one printable line.
+std::string printable(std::string_view value) {
+  constexpr std::size_t SHOWN = 40;
+  std::string shown;
+  for (char c : value.substr(0, SHOWN)) shown.push_back(c >= ' ' && c <= '~' ? c : '?');
+  if (value.size() > SHOWN) shown += "...";
+  return shown;
+}
+
+// A cell size out of a size in pixels over the cells, where it divides
+// exactly into a cell a font could have.
+std::optional<PixelSize> plausible_cell(PixelSize total, const WindowSize& size) {
+  if (size.columns <= 0 || size.rows <= 0 || total.width <= 0 || total.height <= 0) return {};
+  if (total.width % size.columns != 0 || total.height % size.rows != 0) return {};
+  const PixelSize cell{total.width / size.columns, total.height / size.rows};
+  if (cell.width < 4 || cell.width > 128 || cell.height < cell.width ||
+      cell.height > 3 * cell.width) {
+    return {};
+  }
+  return cell;
+}
+
+// The cell size, from the most trusted source that tells it.
+std::optional<PixelSize> cell_size(const DisplayReplies& replies, const WindowSize& size) {
+  if (replies.cell) return replies.cell;
+  for (const auto& total : {replies.text_area, replies.sixel_geometry}) {
+    if (total) {
+      if (const auto cell = plausible_cell(*total, size)) return cell;
+    }
+  }
+  return plausible_cell(size.pixels, size);
+}
+
+bool kitty_draws_under_text(std::string_view version) {
+  std::string lower;
+  for (char c : version) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+  if (lower.find("ghostty") != std::string::npos) return true;
+  if (!lower.starts_with("kitty(")) return false;
+  int major = 0;
+  int minor = 0;
+  std::size_t i = 6;
+  for (int* part : {&major, &minor}) {
+    if (i >= lower.size() || lower[i] < '0' || lower[i] > '9') return false;
+    for (; i < lower.size() && lower[i] >= '0' && lower[i] <= '9' && *part < 10000; ++i) {
+      *part = *part * 10 + (lower[i] - '0');
+    }
+    if (part == &major && (i >= lower.size() || lower[i++] != '.')) return false;
+  }
+  return major > 0 || minor >= KITTY_MINOR;
+}
+
+bool sixel_fits(const PixelSize& cell, const std::optional<PixelSize>& limit) {
+  return !limit || (SCREEN_COLUMNS * cell.width <= limit->width &&
+                    PICTURE_ROWS * cell.height <= limit->height);
+}
+
+bool has_sixel(const DisplayReplies& replies) {
+  for (int a : replies.attributes) {
+    if (a == 4) return true;
+  }
+  return false;
+}
+
+// Relative luminance above one half: a light background.
+bool light(const Rgb& colour) {
+  const auto linear = [](std::uint8_t level) {
+    const double v = level / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(colour.red) + 0.7152 * linear(colour.green) +
+             0.0722 * linear(colour.blue) >
+         0.5;
+}
+
+}  // namespace
+
+DisplaySettings display_settings(const Environment& environment) {
+  DisplaySettings settings;
+  const std::optional<std::string> term = environment("TERM");
+  settings.multiplexer = environment("TMUX") || environment("STY") || starts_with(term, "screen") ||
+                         starts_with(term, "tmux");
+  settings.kitty_query = !settings.multiplexer && term != "linux";
+  const std::string wish = environment(GRAPHICS_VARIABLE).value_or("");
+  if (wish == "kitty") {
+    settings.forced = PictureKind::KITTY;
+  } else if (wish == "sixel") {
+    settings.forced = PictureKind::SIXEL;
+  } else if (wish == "braille") {
+    settings.forced = PictureKind::BRAILLE;
+  } else if (!wish.empty() && wish != "auto") {
+    settings.complaint = "tov: " + std::string(GRAPHICS_VARIABLE) + "=" + printable(wish) +
+                         " is none of kitty, sixel, braille, auto; the terminal decides\n";
+  }
+  return settings;
+}
+
+std::string display_queries(bool kitty_query) {
+  return (kitty_query ? std::string(KITTY_QUERY) : std::string()) + std::string(QUERIES);
+}
+
+DisplayReplies query_display(int in_fd, int out_fd, int timeout_ms, CursorReport origin,
+                             bool kitty_query, std::string& typed_ahead) {
+  terminal_modes::write_all(out_fd, display_queries(kitty_query));
+  DisplayReplies replies;
+  std::string input;
+  const long long deadline = now_ms() + timeout_ms;
+  for (long long left = timeout_ms; !replies.finished && left > 0 && input.size() < MAX_INPUT;
+       left = deadline - now_ms()) {
+    pollfd p{in_fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[512];
+    const ssize_t n = ::read(in_fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    input.append(buffer, static_cast<std::size_t>(n));
+    take_display_replies(input, replies, typed_ahead);
+  }
+  typed_ahead.append(input);
+  terminal_modes::write_all(out_fd, "\x1b[" + std::to_string(origin.row) + ";" +
+                                        std::to_string(origin.column) + "H\x1b[J");
+  return replies;
+}
+
+PictureDisplay choose_display(const DisplayReplies& answered, const WindowSize& size,
+                              const DisplaySettings& settings) {
+  // Without the device attributes the terminal did not answer in time.
+  static const DisplayReplies none;
+  const DisplayReplies& replies = answered.finished ? answered : none;
+  PictureDisplay display;
+  display.cell = cell_size(replies, size);
+  display.sixel_limit = replies.sixel_geometry;
+  display.background = replies.background;
+  if (replies.background && light(*replies.background)) {
+    display.on_black = true;
+    display.background = Rgb{};
+  }
+  const bool registers = replies.colour_registers.value_or(PALETTE_COLOURS) >= PALETTE_COLOURS;
+  if (settings.forced) {
+    display.kind = *settings.forced;
+  } else if (settings.multiplexer) {
+    display.kind = PictureKind::BRAILLE;
+  } else if (replies.kitty_graphics && kitty_draws_under_text(replies.version)) {
+    display.kind = PictureKind::KITTY;
+  } else if (has_sixel(replies) && display.cell && registers &&
+             sixel_fits(*display.cell, display.sixel_limit)) {
+    display.kind = PictureKind::SIXEL;
+  }
+  if (settings.forced == PictureKind::SIXEL) {
+    // The user knows better than the terminal's limit; the cell size is the
+    // best guess there is.
+    display.sixel_limit.reset();
+    if (!display.cell && size.columns > 0 && size.rows > 0 && size.pixels.width >= size.columns &&
+        size.pixels.height >= size.rows) {
+      display.cell = PixelSize{size.pixels.width / size.columns, size.pixels.height / size.rows};
+    }
+    if (!display.cell) display.cell = FALLBACK_CELL;
+  }
+  return display;
+}
+
+std::string black_screen(const PictureDisplay& display) {
+  return display.on_black ? "\x1b]10;rgb:ff/ff/ff\x1b\\\x1b]11;rgb:00/00/00\x1b\\" : "";
+}
+
+std::string own_colours(const PictureDisplay& display) {
+  return display.on_black ? "\x1b]110\x1b\\\x1b]111\x1b\\" : "";
+}
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+// Chooses once, at start, how the terminal shows the graphics plane: one
+// batch of queries after the width probe, the device attributes last, and a
+// choice from the replies (or from the user's setting) that the frames follow.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal/ambiguous_width.h"
+#include "platform/terminal/display_replies.h"
+#include "platform/terminal/picture_display.h"
+
+namespace platform {
+
+// The environment variable that overrides the choice.
+inline constexpr std::string_view GRAPHICS_VARIABLE = "TOV_GRAPHICS";
+
+// A variable of the process environment, where it is set.
+using Environment = std::function<std::optional<std::string>(std::string_view name)>;
+
+// What the environment says of the terminal and of the user's wish.
+struct DisplaySettings {
+  // Inside tmux or GNU screen: braille, and no kitty query (it would set the
+  // pane title).
+  bool multiplexer = false;
+  // The kitty query is harmless here (not a multiplexer, not the Linux
+  // console, which prints it).
+  bool kitty_query = true;
+  // TOV_GRAPHICS=kitty|sixel|braille; unset or "auto": the terminal decides.
+  std::optional<PictureKind> forced;
+  // TOV_GRAPHICS held something else: the message to show.
+  std::string complaint;
+};
+DisplaySettings display_settings(const Environment& environment);
+
+// The terminal's size in cells and, as the kernel was told, in pixels (0
+// where unknown).
+struct WindowSize {
+  int rows = 0;
+  int columns = 0;
+  PixelSize pixels;
+};
+
+// The queries, the device attributes last.
+std::string display_queries(bool kitty_query);
+
+// Sends the queries with the cursor at `origin` (where the width probe left
+// it), reads the replies until the device attributes come or `timeout_ms`
+// passes, then erases from `origin` on whatever the terminal printed of the
+// queries. Keys typed meanwhile are appended to `typed_ahead` in order.
+DisplayReplies query_display(int in_fd, int out_fd, int timeout_ms, CursorReport origin,
+                             bool kitty_query, std::string& typed_ahead);
+
+// The display for these replies: kitty for kitty 0.28 and later and Ghostty,
+// sixel where the terminal has sixel, a known cell size and room for the
+// picture, braille otherwise; the user's setting overrides.
+PictureDisplay choose_display(const DisplayReplies& replies, const WindowSize& size,
+                              const DisplaySettings& settings);
+
+// What turns the screen black at start, and what gives the terminal its own
+// colours back at the end; empty unless the display is on black.
+std::string black_screen(const PictureDisplay& display);
+std::string own_colours(const PictureDisplay& display);
+
+}  // namespace platform

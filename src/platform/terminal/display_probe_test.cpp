@@ -1,0 +1,263 @@
+#include "platform/terminal/display_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+
+#include "harness/fake_terminal.h"
+
+namespace platform {
+namespace {
+
+using Kind = PictureKind;
+
+// Replies as Debian's terminals send them.
+const std::string KITTY_OK = "\x1b_Gi=31;OK\x1b\\";
+std::string version(const std::string& name) {
+  return "\x1bP>|" + name + "\x1b\\";
+}
+const std::string XTERM_VT340_DA1 = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
+const std::string XTERM_DA1 = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+const std::string WHITE = "\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
+
+struct Case {
+  const char* what;
+  std::string replies;
+  WindowSize size = {25, 80, {0, 0}};
+  PictureDisplay display;
+  std::string keys = "";
+  bool multiplexer = false;
+};
+
+// Every case read whole and byte by byte, as a slow terminal sends it.
+TEST(DisplayProbe, RepliesOfRealTerminalsChooseTheDisplay) {
+  const PixelSize cell8x17{8, 17};
+  const Case cases[] = {
+      {"xterm as a VT340",
+       version("XTerm(379)") + "\x1b[?2;0;640;425S\x1b[?1;0;1024S" + XTERM_VT340_DA1,
+       {25, 80, {644, 429}},  // the window's border counted
+       {Kind::SIXEL, cell8x17, PixelSize{640, 425}}},
+      {"xterm as a VT340 with window operations",
+       version("XTerm(379)") + "\x1b[6;13;6t\x1b[4;325;480t\x1b[?2;0;480;325S\x1b[?1;0;1024S" +
+           XTERM_VT340_DA1,
+       {},
+       {Kind::SIXEL, PixelSize{6, 13}, PixelSize{480, 325}}},
+      {"xterm plain", version("XTerm(379)") + "\x1b[?2;3S\x1b[?1;3S" + XTERM_DA1, {}, {}},
+      {"xterm plain with window operations",
+       version("XTerm(379)") + "\x1b[6;13;6t\x1b[4;325;480t\x1b[?2;3S\x1b[?1;3S" + XTERM_DA1,
+       {},
+       {Kind::BRAILLE, PixelSize{6, 13}}},
+      {"kitty 0.26.5: below-text pictures misdrawn",
+       KITTY_OK + version("kitty(0.26.5)") + "\x1b[6;17;8t\x1b[4;425;640t\x1b[?62;c",
+       {},
+       {Kind::BRAILLE, cell8x17}},
+      {"kitty 0.35.2",
+       KITTY_OK + version("kitty(0.35.2)") + "\x1b[6;17;8t\x1b[?62;c",
+       {},
+       {Kind::KITTY, cell8x17}},
+      {"Ghostty", KITTY_OK + version("ghostty 1.1.3") + "\x1b[?62;22;52c", {}, {Kind::KITTY}},
+      {"the kitty answer alone is not enough",
+       KITTY_OK + version("WezTerm 20230712") + "\x1b[6;17;8t\x1b[?65;4;6;18;22c",
+       {},
+       {Kind::SIXEL, cell8x17}},
+      {"foot",
+       version("foot(1.13.1)") +
+           "\x1b[6;17;8t\x1b[4;782;1272t\x1b[?2;0;1272;782S\x1b[?1;0;1024S\x1b[?62;4;22c",
+       {46, 159, {1272, 782}},
+       {Kind::SIXEL, cell8x17, PixelSize{1272, 782}}},
+      {"mlterm: geometry refused, no version",
+       "\x1b[6;19;10t\x1b[4;475;800t\x1b[?1;3;0S\x1b[?1;0;1024S"
+       "\x1b[?63;1;2;3;4;6;7;15;18;22;29c",
+       {},
+       {Kind::SIXEL, PixelSize{10, 19}}},
+      {"tmux: braille whatever it says",
+       version("tmux 3.3a") + "\x1b[?1;2c",
+       {25, 80, {1280, 800}},  // tmux's invented 16 x 32 cells
+       {Kind::BRAILLE, PixelSize{16, 32}},
+       "",
+       true},
+      {"sixel, but the picture does not fit the geometry",
+       "\x1b[6;17;8t\x1b[?2;0;600;400S\x1b[?62;4c",
+       {},
+       {Kind::BRAILLE, cell8x17, PixelSize{600, 400}}},
+      {"sixel, too few colour registers",
+       "\x1b[6;17;8t\x1b[?1;0;8S\x1b[?62;4c",
+       {},
+       {Kind::BRAILLE, cell8x17}},
+      {"sixel without a cell size", "\x1b[?62;4c", {}, {}},
+      {"sixel, the cell from the kernel's pixels",
+       "\x1b[?62;4c",
+       {25, 80, {800, 475}},
+       {Kind::SIXEL, PixelSize{10, 19}}},
+      {"an implausible kernel size ignored", "\x1b[?62;4c", {25, 80, {80, 25}}, {}},
+      {"a light background: on black",
+       KITTY_OK + version("kitty(0.35.2)") + WHITE + "\x1b[?62;c",
+       {},
+       {Kind::KITTY, {}, {}, Rgb{0, 0, 0}, true}},
+      {"a dark background kept, 2-digit levels, BEL ended",
+       "\x1b]11;rgb:30/0a/24\a\x1b[?62;4;22c",
+       {},
+       {Kind::BRAILLE, {}, {}, Rgb{0x30, 0x0a, 0x24}}},
+      {"keys typed ahead kept in order",
+       "a\x1b[A" + version("foot(1.13.1)") + "\x1b\x7f\x1b[6;17;8t\r\x1b[?62;4;22cq\x1b[B",
+       {},
+       {Kind::SIXEL, cell8x17},
+       "a\x1b[A\x1b\x7f\rq\x1b[B"},
+      {"garbage",
+       "\x1bP\x1b\\\x1b_G;OK\x1b\\\x1b]11;rgb:zz/00/00\x1b\\\x1b[6;;8t\x1b[?;;c",
+       {},
+       {}},
+      {"a string cut off by a key", "\x1bP>|fo\x1b[C" + XTERM_DA1, {}, {}, "\x1b[C"},
+      {"no device attributes: nothing trusted",
+       KITTY_OK + version("kitty(0.35.2)") + WHITE,
+       {},
+       {Kind::BRAILLE, {}, {}, {}, false}},
+  };
+  for (const Case& c : cases) {
+    const DisplaySettings settings{c.multiplexer, !c.multiplexer, std::nullopt, ""};
+    DisplayReplies whole;
+    std::string input = c.replies;
+    std::string keys;
+    take_display_replies(input, whole, keys);
+    EXPECT_EQ(choose_display(whole, c.size, settings), c.display) << c.what;
+    EXPECT_EQ(keys + input, c.keys) << c.what;
+
+    DisplayReplies split;
+    std::string split_input;
+    std::string split_keys;
+    for (char b : c.replies) {
+      split_input.push_back(b);
+      take_display_replies(split_input, split, split_keys);
+    }
+    EXPECT_EQ(choose_display(split, c.size, settings), c.display) << c.what << ", byte by byte";
+    EXPECT_EQ(split_keys + split_input, c.keys) << c.what << ", byte by byte";
+  }
+}
+
+TEST(DisplayProbe, CellSizeReply) {
+  EXPECT_EQ(cell_size_reply("\x1b[6;17;8t"), (PixelSize{8, 17}));
+  EXPECT_EQ(cell_size_reply("\x1b[6;0;8t"), std::nullopt);
+  EXPECT_EQ(cell_size_reply("\x1b[4;425;640t"), std::nullopt);
+  EXPECT_EQ(cell_size_reply("\x1b[6;17;8tx"), std::nullopt);
+  EXPECT_EQ(cell_size_reply("\x1b[6;17;8"), std::nullopt);
+}
+
+// The environment: the override and where the kitty query would do harm.
+TEST(DisplayProbe, EnvironmentSettings) {
+  struct Setting {
+    std::map<std::string, std::string> variables;
+    bool multiplexer;
+    bool kitty_query;
+    std::optional<Kind> forced;
+    bool complaint;
+  };
+  const Setting cases[] = {
+      {{{"TERM", "xterm-256color"}}, false, true, std::nullopt, false},
+      {{{"TERM", "xterm"}, {"TMUX", "/tmp/tmux-0/default,1,0"}}, true, false, std::nullopt, false},
+      {{{"TERM", "screen.xterm-256color"}}, true, false, std::nullopt, false},
+      {{{"TERM", "tmux-256color"}}, true, false, std::nullopt, false},
+      {{{"STY", "1234.pts-0.host"}}, true, false, std::nullopt, false},
+      {{{"TERM", "linux"}}, false, false, std::nullopt, false},
+      {{{"TOV_GRAPHICS", "kitty"}}, false, true, Kind::KITTY, false},
+      {{{"TOV_GRAPHICS", "sixel"}, {"TMUX", "x"}}, true, false, Kind::SIXEL, false},
+      {{{"TOV_GRAPHICS", "braille"}}, false, true, Kind::BRAILLE, false},
+      {{{"TOV_GRAPHICS", "auto"}}, false, true, std::nullopt, false},
+      {{{"TOV_GRAPHICS", "Sixel"}}, false, true, std::nullopt, true},
+  };
+  for (const Setting& c : cases) {
+    const DisplaySettings s =
+        display_settings([&](std::string_view name) -> std::optional<std::string> {
+          const auto found = c.variables.find(std::string(name));
+          if (found == c.variables.end()) return std::nullopt;
+          return found->second;
+        });
+    const std::string what = c.variables.begin()->first + "=" + c.variables.begin()->second;
+    EXPECT_EQ(s.multiplexer, c.multiplexer) << what;
+    EXPECT_EQ(s.kitty_query, c.kitty_query) << what;
+    EXPECT_EQ(s.forced, c.forced) << what;
+    EXPECT_EQ(!s.complaint.empty(), c.complaint) << what;
+  }
+  const DisplaySettings odd = display_settings(
+      [](std::string_view) -> std::optional<std::string> { return "\x1b]0;title\a"; });
+  EXPECT_EQ(odd.complaint,
+            "tov: TOV_GRAPHICS=?]0;title? is none of kitty, sixel, braille, auto; "
+            "the terminal decides\n");
+}
+
+TEST(DisplayProbe, TheOverrideWins) {
+  DisplayReplies kitty;
+  std::string input = KITTY_OK + version("kitty(0.35.2)") + "\x1b[6;17;8t\x1b[?62;c";
+  std::string keys;
+  take_display_replies(input, kitty, keys);
+  const DisplayReplies silent;
+  const WindowSize size{25, 80, {0, 0}};
+  const auto forced = [](Kind kind, bool multiplexer = false) {
+    return DisplaySettings{multiplexer, !multiplexer, kind, ""};
+  };
+  EXPECT_EQ(choose_display(kitty, size, forced(Kind::BRAILLE)).kind, Kind::BRAILLE);
+  EXPECT_EQ(choose_display(silent, size, forced(Kind::KITTY, true)).kind, Kind::KITTY);
+  // A forced sixel display takes the best cell size there is, and no limit.
+  EXPECT_EQ(choose_display(kitty, size, forced(Kind::SIXEL)),
+            (PictureDisplay{Kind::SIXEL, PixelSize{8, 17}}));
+  EXPECT_EQ(choose_display(silent, {25, 80, {644, 429}}, forced(Kind::SIXEL)),
+            (PictureDisplay{Kind::SIXEL, PixelSize{8, 17}}));
+  EXPECT_EQ(choose_display(silent, size, forced(Kind::SIXEL)),
+            (PictureDisplay{Kind::SIXEL, PixelSize{8, 16}}));
+  DisplayReplies small;
+  input = "\x1b[6;17;8t\x1b[?2;0;100;100S\x1b[?62;4c";
+  take_display_replies(input, small, keys);
+  EXPECT_EQ(choose_display(small, size, forced(Kind::SIXEL)),
+            (PictureDisplay{Kind::SIXEL, PixelSize{8, 17}}));
+}
+
+// What the probe sends and erases, what it keeps, and how long it waits.
+TEST(DisplayProbe, QueriesThenEraseFromTheProbesPosition) {
+  const std::string erase = "\x1b[5;3H\x1b[J";
+  struct IoCase {
+    const char* what;
+    std::string answer;
+    bool kitty_query;
+    bool finished;
+    std::string typed_ahead;
+  };
+  const IoCase cases[] = {
+      {"answered", "x" + KITTY_OK + XTERM_VT340_DA1 + "y", true, true, "xy"},
+      {"no kitty query", "\x1b[?62;4c", false, true, ""},
+      {"no answer", "", true, false, ""},
+      {"cut off", "k\x1bP>|XTe", true, false, "k\x1bP>|XTe"},
+  };
+  for (const IoCase& c : cases) {
+    harness::FakeTerminal t(c.answer);
+    std::string typed = "before";
+    const auto start = std::chrono::steady_clock::now();
+    const DisplayReplies r =
+        query_display(t.keyboard(), t.screen(), 50, {5, 3}, c.kitty_query, typed);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.finished, c.finished) << c.what;
+    EXPECT_EQ(typed, "before" + c.typed_ahead) << c.what;
+    EXPECT_EQ(t.written(), display_queries(c.kitty_query) + erase) << c.what;
+    if (c.finished) {
+      EXPECT_LT(waited, std::chrono::milliseconds(40)) << c.what;
+    } else {
+      EXPECT_GE(waited, std::chrono::milliseconds(50)) << c.what;
+      EXPECT_LT(waited, std::chrono::milliseconds(500)) << c.what;
+    }
+  }
+  EXPECT_EQ(display_queries(true),
+            "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[>0q\x1b[16t\x1b[14t"
+            "\x1b[?2;1;0S\x1b[?1;1;0S\x1b]11;?\x1b\\\x1b[c");
+}
+
+TEST(DisplayProbe, LightBackgroundTurnsBlackAndIsGivenBack) {
+  const PictureDisplay dark;
+  PictureDisplay light;
+  light.on_black = true;
+  EXPECT_EQ(black_screen(dark), "");
+  EXPECT_EQ(own_colours(dark), "");
+  EXPECT_EQ(black_screen(light), "\x1b]10;rgb:ff/ff/ff\x1b\\\x1b]11;rgb:00/00/00\x1b\\");
+  EXPECT_EQ(own_colours(light), "\x1b]110\x1b\\\x1b]111\x1b\\");
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,41 @@
+// The terminal's answers to the display queries sent at start, read out of
+// the keyboard's bytes: device attributes, the kitty graphics answer, the
+// terminal's name and version, its cell and text-area size in pixels, the
+// sixel geometry and colour registers, and its default background.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/graphics/palette.h"
+#include "platform/terminal/picture_display.h"
+
+namespace platform {
+
+struct DisplayReplies {
+  // The device attributes (CSI c) came: they are asked last, and a terminal
+  // answers in order, so every other answer that will come has come.
+  bool finished = false;
+  std::vector<int> attributes;
+  bool kitty_graphics = false;  // ESC _ G i=31 ; OK
+  std::string version;          // XTVERSION's text, e.g. "kitty(0.35.2)"
+  std::optional<PixelSize> cell;
+  std::optional<PixelSize> text_area;
+  std::optional<PixelSize> sixel_geometry;
+  std::optional<int> colour_registers;
+  std::optional<Rgb> background;
+};
+
+// Takes the complete replies at the front of `input` into `replies`. Other
+// bytes (keys typed ahead, in the order they came, and every byte after the
+// device attributes) are appended to `keys`. A sequence cut off at the end of
+// `input` stays there until more bytes come.
+void take_display_replies(std::string& input, DisplayReplies& replies, std::string& keys);
+
+// The cell size out of the reply to CSI 16 t (ESC [ 6 ; height ; width t),
+// given as one complete escape sequence.
+std::optional<PixelSize> cell_size_reply(std::string_view sequence);
+
+}  // namespace platform
