@@ -1,12 +1,15 @@
 #include "harness/page_files.h"
 
 #include <png.h>
+#include <sys/mount.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
+#include "harness/shell.h"
 #include "platform/printer/printer_service.h"
 
 namespace harness {
@@ -15,6 +18,7 @@ namespace {
 // The user and group that own nothing.
 constexpr uid_t NOBODY = 65534;
 constexpr gid_t NOGROUP = 65534;
+constexpr long FUSE_MAGIC = 0x65735546;
 
 }  // namespace
 
@@ -28,6 +32,29 @@ ScratchDirectory::~ScratchDirectory() {
   std::error_code error;
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all, error);
   std::filesystem::remove_all(path_, error);
+}
+
+FatDirectory::FatDirectory() {
+  if (::geteuid() != 0 || scratch_.path().empty() || !harness::installed("fusefat") ||
+      !harness::installed("mkfs.fat")) {
+    return;
+  }
+  const std::filesystem::path image = scratch_.path() / "fat.img";
+  const std::filesystem::path mount_point = scratch_.path() / "fat";
+  std::filesystem::create_directory(mount_point);
+  const std::string mount = "mkfs.fat -C " + quoted(image.string()) + " 4096 && fusefat -o rw+ " +
+                            quoted(image.string()) + " " + quoted(mount_point.string());
+  struct statfs mounted {};
+  if (std::system((mount + " >/dev/null 2>&1").c_str()) == 0 &&
+      ::statfs(mount_point.c_str(), &mounted) == 0 && mounted.f_type == FUSE_MAGIC) {
+    mounted_ = mount_point;
+  }
+}
+
+FatDirectory::~FatDirectory() {
+  if (!mounted_.empty() && ::umount2(mounted_.c_str(), 0) != 0) {
+    ::umount2(mounted_.c_str(), MNT_DETACH);
+  }
 }
 
 WithoutOverride::WithoutOverride() {

@@ -22,6 +22,23 @@ class ScratchDirectory {
   std::filesystem::path path_;
 };
 
+// A FAT filesystem, as on a USB stick or an SD card, mounted on a new empty
+// directory through FUSE, and unmounted with all it holds at the end of the
+// scope. The path is empty where it cannot be mounted (no FUSE, no fusefat
+// or mkfs.fat, not the superuser).
+class FatDirectory {
+ public:
+  FatDirectory();
+  ~FatDirectory();
+  FatDirectory(const FatDirectory&) = delete;
+  FatDirectory& operator=(const FatDirectory&) = delete;
+  const std::filesystem::path& path() const { return mounted_; }
+
+ private:
+  ScratchDirectory scratch_;
+  std::filesystem::path mounted_;
+};
+
 // For the rest of the scope file access goes by the mode bits even for the
 // superuser, who otherwise writes into any directory.
 class WithoutOverride {

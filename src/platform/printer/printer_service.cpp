@@ -88,6 +88,29 @@ std::optional<OpenFile> create_hidden_file(const std::filesystem::path& director
   return std::nullopt;
 }
 
+// Moves the written hidden file to the page name, never replacing a file: by a
+// hard link; where the filesystem has none (FAT, exFAT), by a rename that does
+// not replace; where that is missing too (such filesystems through FUSE), by a
+// rename onto an empty file just created for it. 0, or the error number.
+int move_to_page_name(const std::filesystem::path& hidden, const std::filesystem::path& page) {
+  if (::link(hidden.c_str(), page.c_str()) == 0) {
+    ::unlink(hidden.c_str());
+    return 0;
+  }
+  if (errno == EEXIST) return EEXIST;
+  if (::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, page.c_str(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  const int fd = ::open(page.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  ::close(fd);
+  if (::rename(hidden.c_str(), page.c_str()) == 0) return 0;
+  const int error = errno;
+  ::unlink(page.c_str());
+  return error;
+}
+
 // How often a page repeats each row of dots to keep the screen's proportions:
 // the 8-dot mode's cells are as high as wide, its dots were twice as high as
 // wide on the screen.
@@ -161,19 +184,15 @@ bool PrinterService::write_page(const RgbImage& page) {
   if (!hidden) return false;
   const bool written = !write_png(page, hidden->fd, hidden->path.string());
   ::close(hidden->fd);
-  bool named = false;
   if (written) {
     for (int number = next_page_number(directory_); number <= HIGHEST_PAGE; ++number) {
-      const std::filesystem::path path = directory_ / page_name(number);
-      if (::link(hidden->path.c_str(), path.c_str()) == 0) {
-        named = true;
-        break;
-      }
-      if (errno != EEXIST) break;
+      const int error = move_to_page_name(hidden->path, directory_ / page_name(number));
+      if (error == 0) return true;
+      if (error != EEXIST) break;
     }
   }
   ::unlink(hidden->path.c_str());
-  return named;
+  return false;
 }
 
 }  // namespace platform

@@ -143,22 +143,35 @@ TEST_F(Printer, EightDotPagesAreStretchedToTheScreensProportions) {
   }
 }
 
+// Also on FAT (USB sticks, SD cards), where a file has only one name and no
+// hard link can give a page its name.
 TEST_F(Printer, PagesTakeTheNextFreeNumberAndNeverReplaceAFile) {
-  std::ofstream(directory_.path() / "tov-print-000002.png") << "not ours";
-  std::ofstream(directory_.path() / "tov-print-12.png") << "not a page name";
-  copy(block(34));
-  copy(block(162, {1, 1, 641, 256}));
-  const std::vector<fs::path> p = pages();
-  ASSERT_EQ(p.size(), 4u);
-  // Nothing else: no file a page was written in before it had its name.
-  EXPECT_EQ(std::distance(fs::directory_iterator(directory_.path()), {}), 4);
-  EXPECT_EQ(p[0].filename(), "tov-print-000002.png");
-  EXPECT_EQ(contents(p[0]), "not ours");
-  EXPECT_EQ(p[1].filename(), "tov-print-000003.png");
-  EXPECT_EQ(harness::read_png(p[1]).width, 640);
-  EXPECT_EQ(p[2].filename(), "tov-print-000004.png");
-  EXPECT_EQ(harness::read_png(p[2]).width, 639);
-  EXPECT_EQ(contents(p[3]), "not a page name");
+  harness::FatDirectory fat;
+  const std::pair<const char*, fs::path> filesystems[] = {{"here", directory_.path()},
+                                                          {"FAT", fat.path()}};
+  for (const auto& [name, directory] : filesystems) {
+    if (directory.empty()) continue;
+    SCOPED_TRACE(name);
+    std::ofstream(directory / "tov-print-000002.png") << "not ours";
+    std::ofstream(directory / "tov-print-12.png") << "not a page name";
+    int bells = 0;
+    platform::PrinterService service(screen_, plane_, directory, [&] { ++bells; });
+    copy(service, block(34));
+    copy(service, block(162, {1, 1, 641, 256}));
+    EXPECT_EQ(bells, 0);
+    const std::vector<fs::path> p = harness::page_files(directory);
+    ASSERT_EQ(p.size(), 4u);
+    // Nothing else: no file a page was written in before it had its name.
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory), {}), 4);
+    EXPECT_EQ(p[0].filename(), "tov-print-000002.png");
+    EXPECT_EQ(contents(p[0]), "not ours");
+    EXPECT_EQ(p[1].filename(), "tov-print-000003.png");
+    EXPECT_EQ(harness::read_png(p[1]).width, 640);
+    EXPECT_EQ(p[2].filename(), "tov-print-000004.png");
+    EXPECT_EQ(harness::read_png(p[2]).width, 639);
+    EXPECT_EQ(contents(p[3]), "not a page name");
+  }
+  if (fat.path().empty()) GTEST_SKIP() << "FAT not tried: it needs root, FUSE, fusefat, mkfs.fat";
 }
 
 // How often each file of the directory is opened while the action runs.
