@@ -22,7 +22,10 @@ constexpr int FUNCTION_REQUEST = 1;
 constexpr int FUNCTION_FINISH = 2;
 constexpr std::size_t REQUEST_BYTES = 10;
 constexpr std::uint8_t REGION_BIT = 0x80;
-constexpr int HIGHEST_PAGE = 999'999;
+// Page numbers go on past the six digits of a name up to eighteen.
+using PageNumber = std::uint64_t;
+constexpr PageNumber HIGHEST_PAGE = 999'999'999'999'999'999;
+constexpr int HIDDEN_FILE_ATTEMPTS = 1'000'000;
 
 // The request codes the program sends, without their region bit: 34 for a
 // printer that answered the mode query, 35 for one that did not. Both give the
@@ -36,36 +39,41 @@ int signed_word(std::span<const std::uint8_t> block, std::size_t offset) {
   return static_cast<std::int16_t>(block[offset] | block[offset + 1] << 8);
 }
 
-std::string page_name(int number) {
+std::string page_name(PageNumber number) {
   std::string digits = std::to_string(number);
-  digits.insert(0, static_cast<std::size_t>(PAGE_DIGITS) - digits.size(), '0');
+  if (digits.size() < static_cast<std::size_t>(PAGE_DIGITS)) {
+    digits.insert(0, static_cast<std::size_t>(PAGE_DIGITS) - digits.size(), '0');
+  }
   return PAGE_PREFIX + digits + PAGE_SUFFIX;
 }
 
 // The number of a page file name, or 0 for any other name.
-int page_number(std::string_view name) {
+PageNumber page_number(std::string_view name) {
   const std::string_view prefix = PAGE_PREFIX;
   const std::string_view suffix = PAGE_SUFFIX;
-  if (name.size() != prefix.size() + PAGE_DIGITS + suffix.size() || !name.starts_with(prefix) ||
+  if (name.size() < prefix.size() + PAGE_DIGITS + suffix.size() || !name.starts_with(prefix) ||
       !name.ends_with(suffix)) {
     return 0;
   }
-  const std::string_view digits = name.substr(prefix.size(), PAGE_DIGITS);
-  int number = 0;
+  const std::string_view digits =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  PageNumber number = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  return error == std::errc{} && end == digits.data() + digits.size() ? number : 0;
+  const bool whole = error == std::errc{} && end == digits.data() + digits.size();
+  return whole && number <= HIGHEST_PAGE && page_name(number) == name ? number : 0;
 }
 
 // The number after the highest page already in the directory, so that a new
-// page sorts after every page printed before it.
-int next_page_number(const std::filesystem::path& directory) {
-  int highest = 0;
+// page sorts after every page printed before it; after the highest number of
+// all, the lowest free one.
+PageNumber next_page_number(const std::filesystem::path& directory) {
+  PageNumber highest = 0;
   std::error_code error;
   for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
        it.increment(error)) {
     highest = std::max(highest, page_number(it->path().filename().string()));
   }
-  return highest + 1;
+  return highest < HIGHEST_PAGE ? highest + 1 : 1;
 }
 
 // A file of the directory open for writing.
@@ -78,7 +86,7 @@ struct OpenFile {
 // while it is written. The page goes in through this descriptor: a name in a
 // directory that others may write to could meanwhile point anywhere.
 std::optional<OpenFile> create_hidden_file(const std::filesystem::path& directory) {
-  for (int attempt = 0; attempt <= HIGHEST_PAGE; ++attempt) {
+  for (int attempt = 0; attempt < HIDDEN_FILE_ATTEMPTS; ++attempt) {
     std::filesystem::path path = directory / (".tov-print-" + std::to_string(::getpid()) + "-" +
                                               std::to_string(attempt) + ".tmp");
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -185,7 +193,7 @@ bool PrinterService::write_page(const RgbImage& page) {
   const bool written = !write_png(page, hidden->fd, hidden->path.string());
   ::close(hidden->fd);
   if (written) {
-    for (int number = next_page_number(directory_); number <= HIGHEST_PAGE; ++number) {
+    for (PageNumber number = next_page_number(directory_); number <= HIGHEST_PAGE; ++number) {
       const int error = move_to_page_name(hidden->path, directory_ / page_name(number));
       if (error == 0) return true;
       if (error != EEXIST) break;

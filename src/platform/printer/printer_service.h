@@ -17,8 +17,9 @@
 
 namespace platform {
 
-// Page files are named PAGE_PREFIX, a number of PAGE_DIGITS digits and
-// PAGE_SUFFIX, so that their names sort in the order printed.
+// Page files are named PAGE_PREFIX, a number of PAGE_DIGITS digits (more
+// past 999999) and PAGE_SUFFIX, so that their names sort in the order printed
+// (under a natural sort such as ls -v once the numbers have more digits).
 inline constexpr const char* PAGE_PREFIX = "tov-print-";
 inline constexpr const char* PAGE_SUFFIX = ".png";
 inline constexpr int PAGE_DIGITS = 6;

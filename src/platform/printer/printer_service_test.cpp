@@ -174,6 +174,37 @@ TEST_F(Printer, PagesTakeTheNextFreeNumberAndNeverReplaceAFile) {
   if (fat.path().empty()) GTEST_SKIP() << "FAT not tried: it needs root, FUSE, fusefat, mkfs.fat";
 }
 
+// A page takes the number after the highest page in the directory, going on
+// past six digits; a name that only looks like a page's counts for nothing.
+TEST_F(Printer, PageNumberFollowsTheHighestPage) {
+  struct Case {
+    std::vector<const char*> present;  // empty files
+    const char* page;
+  };
+  const Case cases[] = {
+      {{}, "tov-print-000001.png"},
+      {{"tov-print-999999.png"}, "tov-print-1000000.png"},
+      {{"tov-print-1000000.png", "tov-print-999998.png"}, "tov-print-1000001.png"},
+      {{"tov-print-0001000.png", "tov-print-1e3.png", "tov-print--1000.png"},
+       "tov-print-000001.png"},
+      // No number after the last one: the lowest free number.
+      {{"tov-print-999999999999999999.png", "tov-print-000001.png"}, "tov-print-000002.png"},
+      {{"tov-print-18446744073709551616.png"}, "tov-print-000001.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    harness::ScratchDirectory directory;
+    for (const char* name : c.present) std::ofstream(directory.path() / name).flush();
+    int bells = 0;
+    platform::PrinterService service(screen_, plane_, directory.path(), [&] { ++bells; });
+    copy(service, block(34));
+    EXPECT_EQ(bells, 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), {}),
+              static_cast<std::ptrdiff_t>(c.present.size() + 1));
+    EXPECT_EQ(harness::read_png(directory.path() / c.page).width, 640);
+  }
+}
+
 // How often each file of the directory is opened while the action runs.
 std::map<std::string, int> opens_during(const fs::path& directory,
                                         const std::function<void()>& action) {
