@@ -95,13 +95,20 @@ ImageResult ScreenImager::compose(const ScreenModel& screen, const GraphicsPlane
       return {{}, ImageError{ImageError::EMPTY_CROP, "the crop rectangle misses the plane"}};
     }
   }
-  if (std::optional<ImageError> error = load_glyphs(screen)) return {{}, std::move(error)};
-
   RgbImage image = RgbImage::blank(plane.width(), plane.height());
   paint_graphics(image, plane, style);
-  paint_text(image, screen, cell, style);
+  if (std::optional<ImageError> error = paint_over(image, screen, cell, style)) {
+    return {{}, std::move(error)};
+  }
   if (!crop) return {std::move(image), std::nullopt};
   return {cut(image, area), std::nullopt};
+}
+
+std::optional<ImageError> ScreenImager::paint_over(RgbImage& image, const ScreenModel& screen,
+                                                   DotGeometry cell, ImageStyle style) {
+  if (std::optional<ImageError> error = load_glyphs(screen)) return error;
+  paint_text(image, screen, cell, style);
+  return std::nullopt;
 }
 
 std::optional<ImageError> ScreenImager::load_glyphs(const ScreenModel& screen) {

@@ -38,6 +38,10 @@ class ScreenImager {
   // the font cannot be read.
   ImageResult compose(const ScreenModel& screen, const GraphicsPlane& plane, ImageStyle style,
                       std::optional<DotRect> crop = std::nullopt);
+  // The screen's text drawn over an image by the same rule, in cells of this
+  // size; an error when the font cannot be read.
+  std::optional<ImageError> paint_over(RgbImage& image, const ScreenModel& screen, DotGeometry cell,
+                                       ImageStyle style);
 
  private:
   // Reads the glyphs of the characters on the screen that were not read yet.

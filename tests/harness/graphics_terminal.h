@@ -1,0 +1,96 @@
+// A terminal that shows pictures, as pixels: fed what the program writes to a
+// UTF-8 terminal 80 x 25 (text, kitty graphics commands, sixel pictures), it
+// draws the screen the way kitty and xterm do, for comparing with the
+// program's own screen image. Double-byte characters are two columns wide,
+// as the renderer sends them to a terminal that draws them so.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/graphics/graphics_plane.h"
+#include "platform/graphics/palette.h"
+#include "platform/image/rgb_image.h"
+#include "platform/screen_model.h"
+
+namespace harness {
+
+class GraphicsTerminal {
+ public:
+  // Cells of `cell` pixels on a default background of `background`.
+  explicit GraphicsTerminal(platform::DotGeometry cell, platform::Rgb background = {});
+
+  void feed(std::string_view bytes);
+
+  // The screen: the background, kitty images below the text, the text (a
+  // reversed cell filled), what is left of the sixel pictures, kitty images
+  // over the text. An error when the glyph font cannot be read.
+  platform::ImageResult image();
+
+  // The text the terminal shows, as the program's characters.
+  const platform::ScreenModel& text() const { return text_; }
+  // Whether pixels of a sixel picture still show in the cell (1-based).
+  bool picture_in(int row, int column) const;
+  // The kitty images held and the places they are shown.
+  std::size_t kitty_images() const { return images_.size(); }
+  std::size_t kitty_placements() const { return placements_.size(); }
+  // What a terminal would not take, or would show otherwise than this
+  // model draws: one line each.
+  const std::vector<std::string>& faults() const { return faults_; }
+
+ private:
+  struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+  };
+  struct Placement {
+    std::uint32_t image = 0;
+    int row = 1, column = 1;
+    int columns = 0, rows = 0;                // 0: the image's own size
+    int x = 0, y = 0, width = 0, height = 0;  // the part of the image; 0: the rest
+    std::int64_t z = 0;
+  };
+  using Keys = std::map<char, std::string>;
+
+  void fault(std::string_view what, std::string_view detail = {});
+  void text_byte(std::string_view bytes, std::size_t& i);
+  void put(std::string_view utf8);
+  void control(char final_byte, const std::string& parameters);
+  void rendition(const std::string& parameters);
+  void erase_cells(int row, int first, int last);
+  void clear();
+  void string_command(char introducer, const std::string& body);
+  void sixel(const std::string& body);
+  void kitty(const std::string& body);
+  void kitty_command(const Keys& keys, const std::string& payload);
+  void draw(platform::RgbImage& out, const Placement& p) const;
+  void forget_sixel(int row, int column);
+
+  platform::DotGeometry cell_;
+  platform::Rgb background_;
+  platform::ScreenModel text_;
+  int row_ = 1, column_ = 1;  // 0 where unknown, after a sixel picture
+  std::pair<int, int> saved_{1, 1};
+  int foreground_ = 0;  // SGR code, 0 for the default
+  bool reverse_ = false;
+
+  enum class State { TEXT, ESCAPE, CSI, STRING, STRING_ESCAPE } state_ = State::TEXT;
+  char introducer_ = 0;  // of the string: '_' APC, 'P' DCS, ']' OSC
+  std::string collected_;
+  std::string pending_utf8_;
+
+  std::vector<platform::Rgb> sixel_pixels_;
+  std::vector<bool> sixel_shown_;
+  std::map<std::uint32_t, Image> images_;
+  std::vector<Placement> placements_;
+  Keys chunk_keys_;  // of a kitty command whose chunks are still coming
+  std::string chunk_payload_;
+  bool chunking_ = false;
+  std::vector<std::string> faults_;
+};
+
+}  // namespace harness
