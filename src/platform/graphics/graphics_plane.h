@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace platform {
@@ -24,6 +25,8 @@ class GraphicsPlane {
   std::uint8_t at(int x, int y) const;
   // Dots outside the plane are dropped.
   void set(int x, int y, std::uint8_t colour);
+  // Every dot, row by row from the top.
+  std::span<const std::uint8_t> dots() const { return dots_; }
   // Grows with every change.
   std::uint64_t generation() const { return generation_; }
 

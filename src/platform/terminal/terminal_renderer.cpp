@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/graphics/palette.h"
+#include "platform/terminal/kitty_picture.h"
 
 namespace platform {
 namespace {
@@ -13,6 +14,14 @@ namespace {
 constexpr int MAX_REWRITTEN_GAP = 8;
 
 constexpr std::string_view REPAINT = "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+
+// The program's own kitty image ("tov"), replaced by every new picture.
+constexpr int KITTY_IMAGE_ID = 0x746f76;
+// A frame with a picture is shown whole, once its last byte has come.
+constexpr std::string_view BEGIN_SYNCHRONIZED = "\x1b[?2026h";
+constexpr std::string_view END_SYNCHRONIZED = "\x1b[?2026l";
+// Cell sizes beyond this many pixels are taken for a wrong reply.
+constexpr int MAX_CELL_PIXELS = 256;
 
 bool is_blank(const Cell& cell) {
   if (cell.kind == Cell::SINGLE) return cell.byte == ' ';
@@ -105,6 +114,16 @@ void TerminalRenderer::repaint(int rows, int columns) {
   clear_first_ = true;
 }
 
+void TerminalRenderer::set_picture_display(const PictureDisplay& display) {
+  display_ = display;
+  clear_first_ = true;
+}
+
+// Sixel pictures are not drawn yet: that display shows braille.
+PictureKind TerminalRenderer::display_mode() const {
+  return display_.kind == PictureKind::KITTY ? PictureKind::KITTY : PictureKind::BRAILLE;
+}
+
 void TerminalRenderer::update_braille(const GraphicsPlane& plane) {
   for (int row = 1; row <= SCREEN_ROWS; ++row) {
     for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
@@ -117,8 +136,10 @@ void TerminalRenderer::update_braille(const GraphicsPlane& plane) {
 
 TerminalRenderer::Shown TerminalRenderer::blank_or_braille(int row, int column,
                                                            Attributes attributes) const {
-  // A reversed blank shows its colour; any other blank only the plane.
+  // A reversed blank shows its colour; any other blank only the plane, which
+  // a kitty picture shows under it.
   if (attributes.reverse) return Shown{.attributes = attributes};
+  if (mode_ == PictureKind::KITTY) return Shown{};
   const BrailleCell& b = braille_[index(row, column)];
   if (b.pattern == 0) return Shown{};
   return Shown{Shown::BRAILLE, b.pattern, b.colour, {}};
@@ -287,22 +308,59 @@ void TerminalRenderer::count_changes() {
   }
 }
 
+// The plane as one kitty image at the top-left cell, when it differs from
+// the image shown; an unlit plane deletes the image instead.
+void TerminalRenderer::send_kitty_picture(const GraphicsPlane& plane, std::string& out) {
+  const std::span<const std::uint8_t> dots = plane.dots();
+  if (std::equal(dots.begin(), dots.end(), shown_dots_.begin(), shown_dots_.end())) return;
+  picture_sent_ = true;
+  if (std::all_of(dots.begin(), dots.end(), [](std::uint8_t d) { return d == 0; })) {
+    out += kitty_delete(KITTY_IMAGE_ID);
+  } else {
+    KittyPlacement placement{
+        .id = KITTY_IMAGE_ID, .columns = columns_, .rows = rows_, .source = std::nullopt};
+    if (rows_ < SCREEN_ROWS || columns_ < SCREEN_COLUMNS) {
+      placement.source =
+          KittyPlacement::Rectangle{0, 0, std::min(plane.width(), columns_ * cell_.cell_width),
+                                    std::min(plane.height(), rows_ * cell_.cell_height)};
+    }
+    out += cursor_position(1, 1);
+    terminal_.row = 1;
+    terminal_.column = 1;
+    append_kitty_picture(out, plane_png(plane), placement);
+  }
+  shown_dots_.assign(dots.begin(), dots.end());
+}
+
 void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& plane, bool final,
                              std::string& out) {
   changes_ = {};
+  const PictureKind mode = display_mode();
+  if (mode != mode_) {
+    mode_ = mode;
+    clear_first_ = true;
+  }
   const bool plane_changed = !braille_valid_ || plane.generation() != plane_generation_;
   if (!clear_first_ && !final && !plane_changed && screen.generation() == screen_generation_) {
     return;
   }
   screen_generation_ = screen.generation();
+  const std::size_t frame_start = out.size();
+  picture_sent_ = false;
   if (clear_first_) {
     out += REPAINT;
     terminal_ = Terminal{};
     terminal_.row = 1;
     terminal_.column = 1;
     clear_first_ = false;
+    // The clear erased the pictures too.
+    shown_dots_.assign(plane.dots().size(), 0);
+    picture_generation_.reset();
   }
   compose(screen, plane);
+  const bool plane_new = picture_generation_ != plane.generation();
+  if (mode_ == PictureKind::KITTY && plane_new) send_kitty_picture(plane, out);
+  picture_generation_ = plane.generation();
   count_changes();
   // Two orders of drawing; the shorter is sent.
   Terminal by_rows = terminal_;
@@ -323,10 +381,22 @@ void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& pla
     out += visible ? "\x1b[?25h" : "\x1b[?25l";
     cursor_visible_ = visible;
   }
+  if (picture_sent_) {
+    out.insert(frame_start, BEGIN_SYNCHRONIZED);
+    out += END_SYNCHRONIZED;
+  }
 }
 
 std::string TerminalRenderer::restore_sequence() const {
-  return "\x1b[0m" + cursor_position(home_row_, home_column_) + "\x1b[?25h\x1b[?7h";
+  std::string out;
+  if (display_.kind == PictureKind::KITTY) {
+    // A string terminator ends an image command a signal cut; outside one it
+    // does nothing. So does the end of synchronized output.
+    out += "\x1b\\";
+    out += END_SYNCHRONIZED;
+    out += kitty_delete(KITTY_IMAGE_ID);
+  }
+  return out + "\x1b[0m" + cursor_position(home_row_, home_column_) + "\x1b[?25h\x1b[?7h";
 }
 
 }  // namespace platform

@@ -1,13 +1,15 @@
 // Frames for a UTF-8 terminal: the text screen over the graphics plane as the
 // terminal should show it (text cells as UTF-8 in their SGR attributes, the
-// plane under a blank cell as a braille character), sent as the difference
-// from the last frame, within the terminal's size and without wrapping.
+// plane under a blank cell as a braille character, or the plane as a kitty
+// graphics image under the text), sent as the difference from the last frame, within the terminal's
+// size and without wrapping.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/graphics_plane.h"
 #include "platform/screen_model.h"
@@ -34,12 +36,15 @@ class TerminalRenderer {
   void set_picture_display(const PictureDisplay& display) { display_ = display; }
   // The terminal's size; the next frame clears it and draws everything.
   void repaint(int rows, int columns);
+  // How the plane is shown from now on; the next frame draws everything.
+  void set_picture_display(const PictureDisplay& display);
   // Appends the bytes that bring the terminal from the last frame to this
   // screen. `final` places the cursor even while it is off. The plane is the
   // same from frame to frame (its generation tells what changed) until the
   // cell geometry is set again.
   void frame(const ScreenModel& screen, const GraphicsPlane& plane, bool final, std::string& out);
   // What leaves the terminal usable when the program ends on the last frame:
+  // an image command a signal cut ended, the program's kitty image deleted,
   // normal attributes, the cursor shown where the program left it, wrapping on.
   std::string restore_sequence() const;
 
@@ -82,6 +87,8 @@ class TerminalRenderer {
   void draw_changes(Terminal& t, const std::optional<Rendition>& only, std::string& out) const;
   void draw_by_rendition(Terminal& t, std::string& out) const;
   void count_changes();
+  PictureKind display_mode() const;
+  void send_kitty_picture(const GraphicsPlane& plane, std::string& out);
 
   GlyphTable& glyphs_;
   PictureDisplay display_;
@@ -99,6 +106,14 @@ class TerminalRenderer {
   int home_row_ = 1;
   int home_column_ = 1;
   Changes changes_;
+
+  PictureDisplay display_;
+  PictureKind mode_ = PictureKind::BRAILLE;  // the display of the last frame
+  // The plane as the terminal's pictures show it (all unlit after a clear),
+  // and the plane generation it was last compared with.
+  std::vector<std::uint8_t> shown_dots_;
+  std::optional<std::uint64_t> picture_generation_;
+  bool picture_sent_ = false;  // by this frame
 };
 
 }  // namespace platform

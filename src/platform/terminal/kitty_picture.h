@@ -1,0 +1,40 @@
+// The graphics plane as a kitty graphics picture: one paletted PNG in the
+// screen's colours, unlit dots transparent, transmitted and placed under the
+// text by APC G commands.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/graphics/graphics_plane.h"
+
+namespace platform {
+
+// The plane as a 4-bit paletted PNG: the screen palette, index 0 fully
+// transparent. Empty if libpng fails.
+std::string plane_png(const GraphicsPlane& plane);
+
+// Where a picture goes: at the cursor cell, scaled to `columns` x `rows`
+// cells, with `source` the part of the picture shown (all of it if none).
+struct KittyPlacement {
+  struct Rectangle {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+  };
+  int id = 1;
+  int columns = 0;
+  int rows = 0;
+  std::optional<Rectangle> source;
+};
+
+// Appends the commands that transmit `png` under the placement's id and show
+// it below the text and the cell backgrounds, the cursor kept, no replies.
+void append_kitty_picture(std::string& out, std::string_view png, const KittyPlacement& placement);
+
+// The command that deletes the image with this id, and only it.
+std::string kitty_delete(int id);
+
+}  // namespace platform
