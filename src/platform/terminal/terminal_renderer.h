@@ -32,8 +32,6 @@ class TerminalRenderer {
 
   // The size of a text cell on the graphics plane.
   void set_cell_geometry(DotGeometry cell);
-  // How the terminal shows the graphics plane, as chosen at start.
-  void set_picture_display(const PictureDisplay& display) { display_ = display; }
   // The terminal's size; the next frame clears it and draws everything.
   void repaint(int rows, int columns);
   // How the plane is shown from now on; the next frame draws everything.
@@ -91,7 +89,6 @@ class TerminalRenderer {
   void send_kitty_picture(const GraphicsPlane& plane, std::string& out);
 
   GlyphTable& glyphs_;
-  PictureDisplay display_;
   DotGeometry cell_{0, 0};
   int rows_ = SCREEN_ROWS;
   int columns_ = SCREEN_COLUMNS;
