@@ -1,0 +1,181 @@
+// The program in a pseudo-terminal whose far end this test plays: it answers
+// the start's queries as a terminal would, late or not at all, and types keys
+// in among its replies.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string FOOT_REPLIES =
+    "\x1bP>|foot(1.13.1)\x1b\\\x1b[6;17;8t\x1b[4;425;640t\x1b[?2;0;1272;782S\x1b[?1;0;1024S";
+const std::string DA1 = "\x1b[?62;4;22c";
+const std::string WHITE = "\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
+const std::string BLACK_SCREEN = "\x1b]10;rgb:ff/ff/ff\x1b\\\x1b]11;rgb:00/00/00\x1b\\";
+const std::string OWN_COLOURS = "\x1b]110\x1b\\\x1b]111\x1b\\";
+
+// How the far end answers.
+struct Answers {
+  bool cursor_reports = true;
+  // Sent when the device attributes are asked, after `delay`; empty: never.
+  std::string replies = FOOT_REPLIES + DA1;
+  std::chrono::milliseconds delay{0};
+};
+
+class PtyProgram {
+ public:
+  PtyProgram(const std::vector<std::string>& arguments, Answers answers)
+      : answers_(std::move(answers)), start_(Clock::now()) {
+    winsize size{25, 80, 0, 0};
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      std::vector<char*> argv{const_cast<char*>(TOV_BINARY)};
+      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      char* env[] = {const_cast<char*>("LC_ALL=C.UTF-8"), const_cast<char*>("TERM=xterm-256color"),
+                     const_cast<char*>("MDELAY=0"), nullptr};
+      execve(TOV_BINARY, argv.data(), env);
+      _exit(127);
+    }
+  }
+  ~PtyProgram() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  // Reads the output, answering the queries, until it holds `text`, the
+  // program ends, or 10 s pass.
+  bool pump(const std::string& text = "") {
+    const auto limit = Clock::now() + 10s;
+    while (text.empty() || output.find(text) == std::string::npos) {
+      auto wait = limit - Clock::now();
+      if (due_ && *due_ - Clock::now() < wait) wait = *due_ - Clock::now();
+      pollfd p{master_, POLLIN, 0};
+      const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
+      const int ready = poll(&p, 1, std::max(ms, 0));
+      if (due_ && Clock::now() >= *due_) {
+        type(answers_.replies + keys_);
+        due_.reset();
+      }
+      if (ready <= 0) {
+        if (Clock::now() >= limit) return false;
+        continue;
+      }
+      char buffer[4096];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) return text.empty();  // the program has ended
+      output.append(buffer, static_cast<std::size_t>(n));
+      answer();
+    }
+    return true;
+  }
+  void type(const std::string& bytes) const {
+    EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Keys typed with the replies to the display queries.
+  void type_with_replies(const std::string& keys) { keys_ = keys; }
+  void signal(int number) const { kill(pid_, number); }
+  // Reads to the end; the exit status.
+  int finish() {
+    pump();
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    took = Clock::now() - start_;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string output;
+  Clock::duration took{};
+
+ private:
+  void answer() {
+    for (std::size_t at; (at = output.find("\x1b[6n", scanned_)) != std::string::npos;) {
+      scanned_ = at + 4;
+      if (answers_.cursor_reports) type(++reports_ == 1 ? "\x1b[3;1R" : "\x1b[3;2R");
+    }
+    if (!asked_ && output.find("\x1b[c") != std::string::npos) {
+      asked_ = true;
+      if (!answers_.replies.empty()) due_ = Clock::now() + answers_.delay;
+    }
+  }
+
+  Answers answers_;
+  Clock::time_point start_;
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::size_t scanned_ = 0;
+  int reports_ = 0;
+  bool asked_ = false;
+  std::optional<Clock::time_point> due_;
+  std::string keys_;
+};
+
+long long ms(Clock::duration d) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
+// A usage error ends the program right after the start: the whole process's
+// time is the start's. A terminal that never answers costs one bound of
+// 200 ms, not one for each probe.
+TEST(DisplayProbeE2e, StartUpCostOfTheDetection) {
+  struct Case {
+    const char* what;
+    Answers answers;
+    long long at_least_ms;
+  };
+  const Case cases[] = {
+      {"answers at once", {}, 0},
+      {"device attributes 150 ms late", {true, FOOT_REPLIES + DA1, 150ms}, 150},
+      {"answers the width probe only", {true, ""}, 200},
+      {"answers nothing", {false, ""}, 200},
+  };
+  long long at_once = 0;
+  for (const Case& c : cases) {
+    PtyProgram p({"1956,13,1"}, c.answers);
+    EXPECT_EQ(p.finish(), 1) << c.what;
+    EXPECT_NE(p.output.find("パラメータが異常です"), std::string::npos) << c.what;
+    const long long took = ms(p.took);
+    std::cout << c.what << ": " << took << " ms\n";
+    if (c.at_least_ms == 0) at_once = took;
+    EXPECT_GE(took, c.at_least_ms) << c.what;
+    EXPECT_LT(took, at_once + c.at_least_ms + 180) << c.what;
+  }
+}
+
+// Keys typed while the terminal answers are the program's first keys, in
+// order; a light background is drawn black and given back at the end, by a
+// signal too.
+TEST(DisplayProbeE2e, KeysAmongTheRepliesAndALightBackground) {
+  PtyProgram p({"24"}, {true, FOOT_REPLIES + WHITE + DA1});
+  p.type_with_replies("1956\r3\r1\r\r");
+  ASSERT_TRUE(p.pump("1956年 3月 1日(木) 生まれ")) << p.output;
+  EXPECT_NE(p.output.find("\x1b[3;1H\x1b[J" + BLACK_SCREEN), std::string::npos);
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.finish(), 128 + SIGTERM);
+  EXPECT_TRUE(p.output.ends_with(OWN_COLOURS)) << p.output.substr(p.output.size() - 40);
+}
+
+TEST(DisplayProbeE2e, ADarkBackgroundIsLeftAlone) {
+  PtyProgram p({"1956,13,1"}, {true, FOOT_REPLIES + "\x1b]11;rgb:0000/0000/0000\x1b\\" + DA1});
+  EXPECT_EQ(p.finish(), 1);
+  EXPECT_EQ(p.output.find("\x1b]10;"), std::string::npos);
+  EXPECT_EQ(p.output.find("\x1b]11;rgb"), std::string::npos);
+  EXPECT_EQ(p.output.find("\x1b]11"), p.output.find("\x1b]11;?"));
+}
+
+}  // namespace
