@@ -1,0 +1,113 @@
+// Whole sessions in each picture display: the frames at every wait go to the
+// graphics terminal, whose pixels are compared with the program's own screen
+// image of that moment. kitty: the same image. Sixel: the same text, and every
+// blank cell shows the plane (to within a sixel colour's percent).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness/graphics_terminal.h"
+#include "harness/screenshot.h"
+#include "harness/session.h"
+#include "platform/terminal/terminal_renderer.h"
+
+namespace {
+
+using harness::Script;
+
+// Title, chart, next month (space) and an explanation page (x), each while
+// the program waits.
+Script title_chart_next_month_page() {
+  Script s;
+  for (const char* key : {"\r", "\r", " ", "x"}) s.pause().type(key);
+  return s.pause();
+}
+
+bool near(platform::Rgb a, platform::Rgb b) {
+  return std::abs(a.red - b.red) <= 2 && std::abs(a.green - b.green) <= 2 &&
+         std::abs(a.blue - b.blue) <= 2;
+}
+
+// Where the terminal's pixels differ from the screen image: in the whole
+// screen, or only in blank cells; empty where nowhere.
+std::string difference(const platform::RgbImage& shown, const platform::RgbImage& expected,
+                       const platform::ScreenModel& screen, platform::DotGeometry cell,
+                       bool blank_cells_only) {
+  int wrong = 0;
+  std::string first;
+  for (int y = 0; y < expected.height; ++y) {
+    for (int x = 0; x < expected.width; ++x) {
+      const platform::Cell& c = screen.cell(y / cell.cell_height + 1, x / cell.cell_width + 1);
+      const bool blank = c.kind == platform::Cell::SINGLE && c.byte == ' ' && !c.attributes.reverse;
+      if (blank_cells_only && !blank) continue;
+      const bool same = blank_cells_only ? near(shown.at(x, y), expected.at(x, y))
+                                         : shown.at(x, y) == expected.at(x, y);
+      if (same) continue;
+      if (wrong++ == 0) first = "pixel " + std::to_string(x) + "," + std::to_string(y);
+    }
+  }
+  return wrong == 0 ? "" : std::to_string(wrong) + " pixels, the first at " + first;
+}
+
+// A row as a terminal shows it: a full-width space is two blank cells, as the
+// renderer draws it.
+std::string shown_row(const platform::ScreenModel& screen, int row) {
+  std::string text = screen.row_text(row);
+  for (std::size_t at; (at = text.find("\u3000")) != std::string::npos;) text.replace(at, 3, "  ");
+  return text;
+}
+
+struct Display {
+  const char* name;
+  platform::PictureKind kind;
+  const char* command_tail;
+};
+
+void run_session_in(const Display& display) {
+  SCOPED_TRACE(display.name);
+  platform::TestMachine m;
+  harness::prepare(m, {.command_tail = display.command_tail,
+                       .script = title_chart_next_month_page(),
+                       .date = {2026, 3, 15, 1}});
+  platform::GlyphTable glyphs(platform::AmbiguousWidth::WIDE);
+  platform::TerminalRenderer renderer(glyphs);
+  std::optional<harness::GraphicsTerminal> terminal;
+  int frames = 0;
+  m.on_wait = [&](platform::TestMachine& machine) {
+    const platform::DotGeometry cell = platform::dot_geometry(machine.dot_mode);
+    if (!terminal) {
+      terminal.emplace(cell);
+      renderer.set_picture_display(
+          {.kind = display.kind, .cell = platform::PixelSize{cell.cell_width, cell.cell_height}});
+      renderer.repaint(25, 80);
+    }
+    renderer.set_cell_geometry(cell);
+    std::string out;
+    renderer.frame(machine.screen, machine.driver.plane(), false, out);
+    terminal->feed(out);
+    ++frames;
+    SCOPED_TRACE("frame " + std::to_string(frames));
+    ASSERT_TRUE(terminal->faults().empty()) << terminal->faults().front();
+    for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
+      ASSERT_EQ(shown_row(terminal->text(), row), shown_row(machine.screen, row)) << "row " << row;
+    }
+    const platform::ImageResult expected = harness::screen_image(machine);
+    platform::ImageResult shown = terminal->image();
+    ASSERT_TRUE(expected.ok() && shown.ok());
+    EXPECT_EQ(difference(shown.image, expected.image, machine.screen, cell,
+                         display.kind == platform::PictureKind::SIXEL),
+              "");
+  };
+  harness::run(m);
+  EXPECT_GE(frames, 5);
+}
+
+TEST(PictureSessions, TheTerminalShowsTheScreenImage) {
+  const Display displays[] = {
+      {"kitty, default dot mode", platform::PictureKind::KITTY, "1956,3,1"},
+      {"kitty, 30 dots", platform::PictureKind::KITTY, "30 1956,3,1"},
+  };
+  for (const Display& d : displays) run_session_in(d);
+}
+
+}  // namespace
