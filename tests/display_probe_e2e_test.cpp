@@ -169,7 +169,10 @@ TEST(DisplayProbeE2e, KeysAmongTheRepliesAndALightBackground) {
   EXPECT_NE(p.output.find("\x1b[3;1H\x1b[J" + BLACK_SCREEN), std::string::npos);
   p.signal(SIGTERM);
   EXPECT_EQ(p.finish(), 128 + SIGTERM);
-  EXPECT_TRUE(p.output.ends_with(OWN_COLOURS)) << p.output.substr(p.output.size() - 40);
+  // After the last frame: the terminal's own colours, and no black set again.
+  const std::string end = p.output.substr(p.output.rfind("生まれ"));
+  EXPECT_NE(end.find(OWN_COLOURS), std::string::npos) << end;
+  EXPECT_EQ(end.find(BLACK_SCREEN), std::string::npos) << end;
 }
 
 TEST(DisplayProbeE2e, ADarkBackgroundIsLeftAlone) {
