@@ -20,8 +20,6 @@ constexpr int KITTY_IMAGE_ID = 0x746f76;
 // A frame with a picture is shown whole, once its last byte has come.
 constexpr std::string_view BEGIN_SYNCHRONIZED = "\x1b[?2026h";
 constexpr std::string_view END_SYNCHRONIZED = "\x1b[?2026l";
-// Cell sizes beyond this many pixels are taken for a wrong reply.
-constexpr int MAX_CELL_PIXELS = 256;
 
 bool is_blank(const Cell& cell) {
   if (cell.kind == Cell::SINGLE) return cell.byte == ' ';
