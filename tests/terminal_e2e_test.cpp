@@ -1,10 +1,12 @@
 // The program in a real terminal emulator: tmux, with the date fixed by
 // libfaketime. The rows tmux shows are compared with the screen model of the same
 // session run in-process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,6 +109,12 @@ class Terminal {
     }
     return -1;
   }
+  std::string tty() const {
+    std::string name = window_->command("display -p -t t '#{pane_tty}'");
+    if (!name.empty()) name.pop_back();
+    return name;
+  }
+  bool wrapping() const { return window_->command("display -p -t t '#{wrap_flag}'") == "1\n"; }
   bool modes_restored() const {
     const std::string before = read_file(dir_ / "modes-before");
     return !before.empty() && before == read_file(dir_ / "modes-after");
@@ -246,7 +254,10 @@ TEST_F(TerminalTest, CtrlCEndsWithCaretCAndStatusZero) {
   Terminal t("24 1956,3,1");
   ASSERT_TRUE(reach_chart(t));
   t.keys("C-c");
-  ASSERT_TRUE(t.wait_for("^CPROMPT0"));
+  ASSERT_TRUE(t.wait_for("PROMPT0"));
+  const std::vector<std::string> rows = t.rows();
+  EXPECT_TRUE(row_of(rows, 24).ends_with("..解説 ^C")) << row_of(rows, 24);
+  EXPECT_EQ(row_of(rows, 25), "PROMPT0");  // on a line of its own
   EXPECT_TRUE(t.cursor().visible);
   EXPECT_TRUE(t.modes_restored());
 }
@@ -274,36 +285,100 @@ TEST_F(TerminalTest, ResizeRepaintsAndASmallTerminalShowsWhatFits) {
   expect_rows_match(t, *model_after("24 1956,3,1", "\r\rx"), 25, 80);
 }
 
+// Every signal whose default action ends the program (SIGXFSZ aside: a write
+// over the file-size limit fails instead), and the keyboard's end.
 TEST_F(TerminalTest, EveryEndRestoresTheTerminal) {
   struct Case {
-    const char* what;
+    std::string what;
     int signal;  // 0: the keyboard ends
     int status;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"SIGTERM", SIGTERM, 128 + SIGTERM},
       {"SIGHUP", SIGHUP, 128 + SIGHUP},
       {"SIGINT", SIGINT, 128 + SIGINT},
+      {"SIGQUIT", SIGQUIT, 128 + SIGQUIT},
+      {"SIGPIPE", SIGPIPE, 128 + SIGPIPE},
+      {"SIGALRM", SIGALRM, 128 + SIGALRM},
+      {"SIGUSR1", SIGUSR1, 128 + SIGUSR1},
+      {"SIGUSR2", SIGUSR2, 128 + SIGUSR2},
+      {"SIGVTALRM", SIGVTALRM, 128 + SIGVTALRM},
+      {"SIGPROF", SIGPROF, 128 + SIGPROF},
+      {"SIGIO", SIGIO, 128 + SIGIO},
+      {"SIGPWR", SIGPWR, 128 + SIGPWR},
+      {"SIGSTKFLT", SIGSTKFLT, 128 + SIGSTKFLT},
+      {"SIGXCPU", SIGXCPU, 128 + SIGXCPU},
+      {"SIGTRAP", SIGTRAP, 128 + SIGTRAP},
       {"a crash", SIGSEGV, 128 + SIGSEGV},
+      {"SIGABRT", SIGABRT, 128 + SIGABRT},
       {"keyboard end", 0, 1},
   };
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
+    cases.push_back({"SIGRTMIN+" + std::to_string(s - SIGRTMIN), s, 128 + s});
+  }
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Terminal t(std::string("24 1956,3,1") + (c.signal == 0 ? " < /dev/null" : ""));
     if (c.signal != 0) {
-      ASSERT_TRUE(t.wait_for(CONFIRMATION)) << c.what << "\n" << t.shown();
+      ASSERT_TRUE(t.wait_for(CONFIRMATION)) << t.shown();
       const pid_t pid = t.program();
-      ASSERT_GT(pid, 0) << c.what;
-      ASSERT_EQ(kill(pid, c.signal), 0) << c.what;
+      ASSERT_GT(pid, 0);
+      ASSERT_EQ(kill(pid, c.signal), 0);
     }
-    ASSERT_TRUE(t.wait_for("PROMPT" + std::to_string(c.status))) << c.what << "\n" << t.shown();
-    EXPECT_TRUE(t.cursor().visible) << c.what;
-    EXPECT_TRUE(t.modes_restored()) << c.what;
+    const std::string prompt = "PROMPT" + std::to_string(c.status);
+    ASSERT_TRUE(t.wait_for(prompt)) << t.shown();
+    EXPECT_TRUE(t.cursor().visible);
+    EXPECT_TRUE(t.wrapping());
+    EXPECT_TRUE(t.modes_restored());
+    // The prompt on a line of its own below all the program showed.
     const std::vector<std::string> coloured = t.rows(true);
-    for (const std::string& row : coloured) {
-      if (row.find("PROMPT") != std::string::npos) {
-        EXPECT_EQ(row.find("\x1b[7m"), std::string::npos) << c.what;
-      }
+    const std::vector<std::string> rows = t.rows();
+    std::size_t at = 1;
+    while (at < rows.size() && rows[at].find(prompt) == std::string::npos) ++at;
+    ASSERT_LT(at, rows.size());
+    EXPECT_EQ(rows[at], prompt) << "row " << at;
+    EXPECT_EQ(coloured[at].find("\x1b[7m"), std::string::npos);
+    for (std::size_t row = at + 1; row < rows.size(); ++row) {
+      EXPECT_EQ(harness::text_of_captured_row(rows[row]), "") << "row " << row;
     }
+  }
+}
+
+// Whether a process has ended (or is a zombie not yet reaped).
+bool ended(pid_t pid) {
+  char state = 'Z';
+  if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+    if (std::fscanf(f, "%*d (%*[^)]) %c", &state) != 1) state = 'Z';
+    std::fclose(f);
+  }
+  return state == 'Z';
+}
+
+// Output suspended, as by XOFF or a stalled link, while a frame is on its
+// way: an ending signal still ends the program within about a second.
+TEST_F(TerminalTest, SignalsEndTheProgramWhenTheTerminalTakesNoOutput) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    Terminal t("24 1956,3,1");
+    ASSERT_TRUE(reach_chart(t));
+    const pid_t pid = t.program();
+    ASSERT_GT(pid, 0);
+    const int tty = open(t.tty().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(tty, 0);
+    ASSERT_EQ(tcflow(tty, TCOOFF), 0);
+    t.keys("Right");  // the next page, which the terminal does not take
+    std::this_thread::sleep_for(300ms);
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(pid, signal), 0);
+    while (!ended(pid) && std::chrono::steady_clock::now() - sent < 5s) {
+      std::this_thread::sleep_for(10ms);
+    }
+    const auto took = std::chrono::steady_clock::now() - sent;
+    tcflow(tty, TCOON);
+    close(tty);
+    EXPECT_LT(took, 1500ms);
+    ASSERT_TRUE(t.wait_for("PROMPT" + std::to_string(128 + signal))) << t.shown();
+    EXPECT_TRUE(t.modes_restored());
   }
 }
 

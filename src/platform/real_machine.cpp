@@ -92,9 +92,14 @@ RealMachine::~RealMachine() {
 }
 
 // The console bell, outside the program's own stream: the printer rings it
-// when a page cannot be written.
+// when a page cannot be written. Into a pipe it goes in its place among the
+// stream's bytes.
 void RealMachine::ring_bell() {
-  terminal_modes::write_all(STDOUT_FILENO, "\a");
+  if (start_.composed) {
+    terminal_modes::write_all(STDOUT_FILENO, "\a");
+  } else {
+    pending_.push_back('\a');
+  }
 }
 
 bool RealMachine::obtain_storage() {
@@ -137,7 +142,7 @@ void RealMachine::console_write(std::string_view bytes) {
   if (start_.composed) {
     inline_.write(bytes, pending_);
   } else {
-    terminal_modes::write_all(STDOUT_FILENO, bytes);
+    pending_.append(bytes);
   }
 }
 
@@ -151,20 +156,26 @@ void RealMachine::repaint() {
 
 // A moment the program waits, sleeps or ends: the terminal catches up.
 void RealMachine::present(bool final) {
-  if (!start_.composed) return;
+  if (!start_.composed) {
+    terminal_modes::write_all(STDOUT_FILENO, pending_);
+    pending_.clear();
+    return;
+  }
   std::string out = std::move(pending_);
   pending_.clear();
   const bool resized = terminal_modes::take_resize();
+  const bool continued = terminal_modes::take_continued();
   if (!owned_ && inline_.cleared()) {
     owned_ = true;
     repaint();
-  } else if (owned_ && resized) {
+  } else if (owned_ && (resized || continued)) {
     repaint();
+    if (continued) renderer_.forget_cursor();
   }
   if (owned_) renderer_.frame(screen_, driver_.plane(), final, out);
   terminal_modes::SignalHold hold;
-  terminal_modes::write_all(STDOUT_FILENO, out);
   if (owned_) set_farewell(renderer_.restore_sequence(), start_.display);
+  terminal_modes::write_frame(out);
 }
 
 // Reads what the keyboard has sent, waiting up to `timeout_ms` for it; false

@@ -5,7 +5,7 @@
 // its first clear goes inline at the terminal's cursor, and from then on each
 // moment the program waits, sleeps or ends sends a frame of what changed.
 // Anywhere else (a file, a pipe, another character set) the program's own
-// byte stream is written unchanged.
+// byte stream is written unchanged, at those same moments.
 #pragma once
 
 #include <string>
@@ -72,7 +72,7 @@ class RealMachine : public Machine {
   GlyphTable glyphs_{start_.width};
   InlineWriter inline_{glyphs_};
   TerminalRenderer renderer_{glyphs_};
-  std::string pending_;  // terminal bytes held for the next frame moment
+  std::string pending_;  // bytes held for the next moment the program waits, sleeps or ends
   bool owned_ = false;   // the program has cleared the screen: frames show it
   KeyDecoder keys_{start_.utf8_locale};
   bool keyboard_ended_ = false;

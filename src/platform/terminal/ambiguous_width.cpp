@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cwchar>
 
@@ -20,7 +21,7 @@ constexpr std::string_view POSITION_REQUEST = "\x1b[6n";
 constexpr int MAX_READS = 64;
 
 // Reads until `reports` holds `wanted` reports; false on a timeout or the end
-// of the input.
+// of the input. Meanwhile an end of the program waits for the rest.
 bool await_reports(int in_fd, int timeout_ms, std::size_t wanted, std::string& input,
                    std::vector<CursorReport>& reports) {
   for (int reads = 0; reports.size() < wanted && reads < MAX_READS; ++reads) {
@@ -33,7 +34,9 @@ bool await_reports(int in_fd, int timeout_ms, std::size_t wanted, std::string& i
     if (n <= 0) return false;
     input.append(buffer, static_cast<std::size_t>(n));
     for (const CursorReport& r : take_cursor_reports(input)) reports.push_back(r);
+    terminal_modes::owe_replies(static_cast<int>(wanted - std::min(wanted, reports.size())));
   }
+  terminal_modes::owe_replies(0);
   return reports.size() >= wanted;
 }
 
@@ -88,18 +91,24 @@ std::vector<CursorReport> take_cursor_reports(std::string& bytes) {
 WidthProbe probe_ambiguous_width(int in_fd, int out_fd, int timeout_ms, std::string& typed_ahead) {
   std::string input;
   std::vector<CursorReport> reports;
+  terminal_modes::owe_replies(1);
   terminal_modes::write_all(out_fd, POSITION_REQUEST);
   WidthProbe probe;
   if (await_reports(in_fd, timeout_ms, 1, input, reports)) {
     probe.origin = reports[0];
+    // An end from here on erases the square too.
+    const std::string erase = "\x1b[" + std::to_string(reports[0].row) + ";" +
+                              std::to_string(reports[0].column) + "H\x1b[K";
+    terminal_modes::set_farewell(erase);
+    terminal_modes::owe_replies(1);
     terminal_modes::write_all(out_fd, std::string(BLACK_SQUARE) + std::string(POSITION_REQUEST));
     if (await_reports(in_fd, timeout_ms, 2, input, reports) && reports[1].row == reports[0].row) {
       const int columns = reports[1].column - reports[0].column;
       if (columns == 1) probe.width = AmbiguousWidth::NARROW;
       if (columns == 2) probe.width = AmbiguousWidth::WIDE;
     }
-    terminal_modes::write_all(out_fd, "\x1b[" + std::to_string(reports[0].row) + ";" +
-                                          std::to_string(reports[0].column) + "H\x1b[K");
+    terminal_modes::write_all(out_fd, erase);
+    terminal_modes::set_farewell("");
   }
   typed_ahead.append(input);
   return probe;

@@ -1,7 +1,9 @@
 #include "platform/terminal/terminal_modes.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,20 +16,36 @@
 namespace platform::terminal_modes {
 namespace {
 
-// Signals sent from outside that end the program.
-constexpr std::array<int, 4> ENDING_SIGNALS{SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+// Signals sent from outside whose default action ends the program, the
+// real-time signals besides. SIGXFSZ is not among them: a write over the
+// file-size limit fails instead.
+constexpr std::array<int, 14> ENDING_SIGNALS{SIGTERM, SIGHUP,  SIGQUIT,   SIGINT,    SIGPIPE,
+                                             SIGALRM, SIGUSR1, SIGUSR2,   SIGVTALRM, SIGPROF,
+                                             SIGIO,   SIGPWR,  SIGSTKFLT, SIGXCPU};
 // Faults of the program itself.
-constexpr std::array<int, 6> CRASH_SIGNALS{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS};
+constexpr std::array<int, 7> CRASH_SIGNALS{SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                                           SIGABRT, SIGSYS, SIGTRAP};
+// Signals held off while a frame is written besides the ending ones.
+constexpr std::array<int, 2> STOP_SIGNALS{SIGTSTP, SIGCONT};
+// How long an end or a stop may spend on a terminal that takes no output or
+// owes replies, and how much of it the rest of a frame may take.
+constexpr long long GIVE_BACK_MS = 1000;
+constexpr long long FRAME_REST_MS = 500;
 
 // State the signal handlers read: set before the handlers can run, or
 // changed only while the signals are held off.
 int raw_fd = -1;
 termios saved_modes{};
+termios raw_modes{};
+int output_flags = -1;        // standard output's file status flags at start
+std::string_view frame_rest;  // what the frame being written still has to send
 std::array<char, 256> farewell{};
 std::size_t farewell_length = 0;
+volatile std::sig_atomic_t owed_replies = 0;
 volatile std::sig_atomic_t restored = 0;
 volatile std::sig_atomic_t interrupt_recorded = 0;
 volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t continued = 0;
 bool resize_watched = false;
 // Room for the handlers when the stack itself has overflowed.
 std::array<char, 64 * 1024> handler_stack{};
@@ -39,19 +57,84 @@ sigset_t set_of(std::span<const int> signals) {
   return set;
 }
 
-extern "C" void end_by_signal(int signal_number) {
-  restore();
-  // The handler was reset to the default action on entry: the signal, held
-  // off until the handler returns, ends the program then.
-  raise(signal_number);
+// Calls `f` with each signal that ends the program from outside.
+template <typename F>
+void for_each_ending(F f) {
+  for (int s : ENDING_SIGNALS) f(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) f(s);
 }
 
-extern "C" void record_interrupt(int) {
-  interrupt_recorded = 1;
+long long now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
-extern "C" void record_resize(int) {
-  resized = 1;
+// Standard output blocking as at start, or not.
+void set_blocking(bool blocking) {
+  if (output_flags >= 0)
+    fcntl(STDOUT_FILENO, F_SETFL, blocking ? output_flags : output_flags | O_NONBLOCK);
+}
+
+// Writes to standard output what the terminal takes until `deadline`;
+// returns the rest.
+std::string_view write_until(std::string_view bytes, long long deadline) {
+  set_blocking(false);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      const long long left = deadline - now_ms();
+      if (left <= 0) break;
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      ::poll(&p, 1, static_cast<int>(left));
+    } else if (!(n < 0 && errno == EINTR)) {
+      break;
+    }
+  }
+  set_blocking(true);
+  return bytes;
+}
+
+// Reads and drops the keyboard's input until the owed cursor-position
+// reports (ESC [ digits ; digits R) have come, or `deadline`.
+void swallow_replies(long long deadline) {
+  enum { TEXT, ESCAPE, REPORT } state = TEXT;
+  while (raw_fd >= 0 && owed_replies > 0) {
+    const long long left = deadline - now_ms();
+    pollfd p{raw_fd, POLLIN, 0};
+    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) return;
+    char buffer[64];
+    const ssize_t n = ::read(raw_fd, buffer, sizeof buffer);
+    if (n <= 0) return;
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = buffer[i];
+      if (c == '\x1b') {
+        state = ESCAPE;
+      } else if (state == ESCAPE) {
+        state = c == '[' ? REPORT : TEXT;
+      } else if (state == REPORT && c == 'R') {
+        state = TEXT;
+        owed_replies = owed_replies - 1;
+      } else if (state == REPORT && (c < '0' || c > '9') && c != ';') {
+        state = TEXT;
+      }
+    }
+  }
+}
+
+// The terminal as the program found it: the rest of a frame, the farewell,
+// the owed replies read, the saved modes. Input still pending is dropped.
+void give_back() {
+  const long long start = now_ms();
+  frame_rest = write_until(frame_rest, start + FRAME_REST_MS);
+  write_until(std::string_view(farewell.data(), farewell_length), start + GIVE_BACK_MS);
+  swallow_replies(start + GIVE_BACK_MS);
+  if (raw_fd >= 0) {
+    tcflush(raw_fd, TCIFLUSH);
+    tcsetattr(raw_fd, TCSANOW, &saved_modes);
+  }
 }
 
 void handle(int signal_number, void (*handler)(int), unsigned flags) {
@@ -67,6 +150,50 @@ bool ignored(int signal_number) {
   return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
+extern "C" void end_by_signal(int signal_number) {
+  restore();
+  // The handler was reset to the default action on entry: the signal ends
+  // the program as soon as it is let through, whatever mask the program had.
+  const int signals[] = {signal_number};
+  const sigset_t ending = set_of(signals);
+  raise(signal_number);
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+}
+
+extern "C" void stop_by_signal(int) {
+  const int saved_errno = errno;
+  if (restored == 0) give_back();
+  // Stops by the default action, held off until unblocked here; the program
+  // goes on from there when continued.
+  const int stop[] = {SIGTSTP};
+  const sigset_t stopping = set_of(stop);
+  handle(SIGTSTP, SIG_DFL, 0U);
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
+  sigprocmask(SIG_BLOCK, &stopping, nullptr);
+  handle(SIGTSTP, stop_by_signal, 0U);
+  errno = saved_errno;
+}
+
+// Continued: raw mode again when the terminal is the program's (not when
+// continued in the background), and the screen is to be drawn anew.
+extern "C" void take_terminal_again(int) {
+  const int saved_errno = errno;
+  if (restored == 0) {
+    if (raw_fd >= 0 && tcgetpgrp(raw_fd) == getpgrp()) tcsetattr(raw_fd, TCSANOW, &raw_modes);
+    continued = 1;
+  }
+  errno = saved_errno;
+}
+
+extern "C" void record_interrupt(int) {
+  interrupt_recorded = 1;
+}
+
+extern "C" void record_resize(int) {
+  resized = 1;
+}
+
 }  // namespace
 
 void write_all(int fd, std::string_view bytes) {
@@ -80,12 +207,12 @@ void write_all(int fd, std::string_view bytes) {
 
 bool enter_raw_mode(int fd) {
   if (!isatty(fd) || tcgetattr(fd, &saved_modes) != 0) return false;
-  termios raw = saved_modes;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSAFLUSH, &raw) != 0) return false;
+  raw_modes = saved_modes;
+  raw_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw_modes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+  raw_modes.c_cc[VMIN] = 1;
+  raw_modes.c_cc[VTIME] = 0;
+  if (tcsetattr(fd, TCSAFLUSH, &raw_modes) != 0) return false;
   raw_fd = fd;
   return true;
 }
@@ -96,26 +223,34 @@ void set_farewell(std::string_view bytes) {
   std::memcpy(farewell.data(), bytes.data(), farewell_length);
 }
 
+void owe_replies(int count) {
+  owed_replies = count;
+}
+
 void restore() {
   if (restored != 0) return;
   restored = 1;
-  write_all(STDOUT_FILENO, std::string_view(farewell.data(), farewell_length));
-  if (raw_fd >= 0) tcsetattr(raw_fd, TCSAFLUSH, &saved_modes);
+  const int saved_errno = errno;
+  give_back();
+  errno = saved_errno;
 }
 
 void install_signal_handlers(bool watch_resize) {
+  output_flags = fcntl(STDOUT_FILENO, F_GETFL);
   stack_t stack{};
   stack.ss_sp = handler_stack.data();
   stack.ss_size = handler_stack.size();
   sigaltstack(&stack, nullptr);
-  for (int s : ENDING_SIGNALS) {
+  for_each_ending([](int s) {
     if (s == SIGINT) {
       handle(s, record_interrupt, 0U);
     } else if (!ignored(s)) {
       handle(s, end_by_signal, SA_RESETHAND);
     }
-  }
+  });
   for (int s : CRASH_SIGNALS) handle(s, end_by_signal, SA_RESETHAND | SA_ONSTACK);
+  if (!ignored(SIGTSTP)) handle(SIGTSTP, stop_by_signal, 0U);
+  handle(SIGCONT, take_terminal_again, 0U);
   resize_watched = watch_resize;
   if (watch_resize) {
     handle(SIGWINCH, record_resize, 0U);
@@ -141,6 +276,12 @@ bool take_resize() {
   return was;
 }
 
+bool take_continued() {
+  const bool was = continued != 0;
+  continued = 0;
+  return was;
+}
+
 void wait_for_input(int fd) {
   pollfd p{fd, POLLIN, 0};
   sigset_t during;
@@ -149,9 +290,34 @@ void wait_for_input(int fd) {
   ppoll(&p, 1, nullptr, &during);  // a signal ends the wait early, as it should
 }
 
+void write_frame(std::string_view frame) {
+  SignalHold hold;
+  // Only while waiting for the terminal may an ending signal come, and its
+  // handler then knows how far the frame has got.
+  sigset_t waiting;
+  sigprocmask(SIG_SETMASK, nullptr, &waiting);
+  for_each_ending([&waiting](int s) { sigdelset(&waiting, s); });
+  frame_rest = frame;
+  set_blocking(false);
+  while (!frame_rest.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, frame_rest.data(), frame_rest.size());
+    if (n > 0) {
+      frame_rest.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      ppoll(&p, 1, nullptr, &waiting);
+    } else if (!(n < 0 && errno == EINTR)) {
+      break;
+    }
+  }
+  set_blocking(true);
+  frame_rest = {};
+}
+
 SignalHold::SignalHold() {
-  const sigset_t ending = set_of(ENDING_SIGNALS);
-  sigprocmask(SIG_BLOCK, &ending, &previous_);
+  sigset_t held = set_of(STOP_SIGNALS);
+  for_each_ending([&held](int s) { sigaddset(&held, s); });
+  sigprocmask(SIG_BLOCK, &held, &previous_);
 }
 
 SignalHold::~SignalHold() {

@@ -1,6 +1,7 @@
-// The keyboard terminal's modes and the signals that end the program: raw
-// keyboard mode, and every end, by a signal too, leaving the terminal as it
-// was found (its modes, normal attributes, the cursor shown).
+// The keyboard terminal's modes and the signals that end or stop the program:
+// raw keyboard mode, and every end, by a signal too, leaving the terminal as
+// it was found (its modes, normal attributes, the cursor shown), within a
+// second even when the terminal takes no output.
 #pragma once
 
 #include <signal.h>
@@ -16,17 +17,24 @@ void write_all(int fd, std::string_view bytes);
 // False when `fd` is no terminal.
 bool enter_raw_mode(int fd);
 
-// What to write to standard output when the program ends; kept for the
-// signal handlers, so it is copied under held signals.
+// What to write to standard output when the program ends or is stopped; kept
+// for the signal handlers, so it is copied under held signals.
 void set_farewell(std::string_view bytes);
 
-// Puts the terminal back: the farewell bytes, then the saved modes. Only the
-// first call acts; safe in a signal handler.
+// How many cursor-position reports the terminal still owes: an end waits for
+// them (within its second) so that they do not reach the shell as typed keys.
+void owe_replies(int count);
+
+// Puts the terminal back: the rest of a frame being written, the farewell
+// bytes, the owed replies swallowed, then the saved modes. Only the first call
+// acts; safe in a signal handler.
 void restore();
 
-// SIGTERM, SIGHUP, SIGQUIT and the crash signals restore the terminal and end
-// the program by their default action; SIGINT is only recorded. With
-// `watch_resize`, SIGWINCH is recorded, delivered only in wait_for_input.
+// Every signal whose default action ends the program, other than SIGINT and
+// SIGXFSZ, restores the terminal and then ends it by that action; SIGINT is
+// only recorded. SIGTSTP gives the terminal back before the program stops;
+// SIGCONT takes raw mode again. With `watch_resize`, SIGWINCH is recorded,
+// delivered only in wait_for_input.
 void install_signal_handlers(bool watch_resize);
 
 // From now on SIGINT ends the program like SIGTERM.
@@ -36,12 +44,22 @@ void end_on_interrupt();
 bool take_interrupt();
 // Whether the terminal was resized since the last call.
 bool take_resize();
+// Whether the program was continued after a stop since the last call: others
+// have used the terminal meanwhile.
+bool take_continued();
 
 // Blocks until `fd` has input or a signal (a resize among them) arrives.
 void wait_for_input(int fd);
 
-// Holds off the ending signals for its lifetime, so that a frame is written
-// whole and the terminal is never left in the middle of an escape sequence.
+// Writes a frame to standard output, waiting as long as the terminal takes
+// to read it; an ending signal meanwhile ends the program, after the restore
+// has written what it can of the frame's rest. Nothing stops the program in
+// the middle of a frame.
+void write_frame(std::string_view frame);
+
+// Holds off the ending and stopping signals for its lifetime, so that a frame
+// is written whole and the terminal is never left in the middle of an escape
+// sequence.
 class SignalHold {
  public:
   SignalHold();

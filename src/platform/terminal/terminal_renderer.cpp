@@ -385,6 +385,15 @@ void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& pla
   }
 }
 
+int TerminalRenderer::last_row_shown() const {
+  for (int row = rows_; row >= 1; --row) {
+    for (int column = 1; column <= columns_; ++column) {
+      if (terminal_.shown[index(row, column)] != Shown{}) return row;
+    }
+  }
+  return 0;
+}
+
 std::string TerminalRenderer::restore_sequence() const {
   std::string out;
   if (display_.kind == PictureKind::KITTY) {
@@ -394,7 +403,11 @@ std::string TerminalRenderer::restore_sequence() const {
     out += END_SYNCHRONIZED;
     out += kitty_delete(KITTY_IMAGE_ID);
   }
-  return out + "\x1b[0m" + cursor_position(home_row_, home_column_) + "\x1b[?25h\x1b[?7h";
+  // What comes after the program starts a line of its own below all it shows.
+  const int last = last_row_shown();
+  const bool own_line = home_column_ == 1 && home_row_ > last;
+  return out + "\x1b[0m" + cursor_position(std::max(home_row_, last), home_column_) +
+         "\x1b[?25h\x1b[?7h" + (own_line ? "" : "\r\n");
 }
 
 }  // namespace platform

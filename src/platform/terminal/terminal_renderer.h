@@ -36,6 +36,9 @@ class TerminalRenderer {
   void repaint(int rows, int columns);
   // How the plane is shown from now on; the next frame draws everything.
   void set_picture_display(const PictureDisplay& display);
+  // The terminal's cursor may have been shown or hidden by others meanwhile:
+  // the next frame sets it again.
+  void forget_cursor() { cursor_visible_.reset(); }
   // Appends the bytes that bring the terminal from the last frame to this
   // screen. `final` places the cursor even while it is off. The plane is the
   // same from frame to frame (its generation tells what changed) until the
@@ -43,7 +46,8 @@ class TerminalRenderer {
   void frame(const ScreenModel& screen, const GraphicsPlane& plane, bool final, std::string& out);
   // What leaves the terminal usable when the program ends on the last frame:
   // an image command a signal cut ended, the program's kitty image deleted,
-  // normal attributes, the cursor shown where the program left it, wrapping on.
+  // normal attributes, the cursor shown where the program left it, wrapping
+  // on, and the cursor at the start of a line below all the program shows.
   std::string restore_sequence() const;
 
   // What the last frame changed: cells, and the UTF-8 bytes of their contents.
@@ -87,6 +91,7 @@ class TerminalRenderer {
   void count_changes();
   PictureKind display_mode() const;
   void send_kitty_picture(const GraphicsPlane& plane, std::string& out);
+  int last_row_shown() const;
 
   GlyphTable& glyphs_;
   DotGeometry cell_{0, 0};

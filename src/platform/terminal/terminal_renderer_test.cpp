@@ -110,6 +110,11 @@ class VirtualTerminal {
       cursor_column = std::max(1, cursor_column - 1);
       return;
     }
+    if (text == "\n") {
+      if (cursor_row == rows_) ++faults;  // no scrolling here
+      cursor_row = std::min(cursor_row + 1, rows_);
+      return;
+    }
     if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x20) {
       ++faults;  // the renderer sends no other control codes
       return;
@@ -310,6 +315,34 @@ TEST(TerminalRenderer, FinalFrameLeavesTheCursorWhereTheProgramDid) {
   EXPECT_EQ(d.terminal.cursor_row, 23);
   EXPECT_EQ(d.terminal.cursor_column, 1);
   EXPECT_EQ(d.renderer.restore_sequence(), "\x1b[0m\x1b[23H\x1b[?25h\x1b[?7h");
+}
+
+// Whatever the program leaves, the end puts the cursor at the start of a line
+// below all it shows, for the shell's prompt.
+TEST(TerminalRenderer, EndLeavesTheCursorOnALineBelowTheProgramsText) {
+  struct Case {
+    const char* what;
+    std::string program;
+    int row;  // where the prompt starts
+  };
+  const Case cases[] = {
+      {"^C after the key guide", "\x1b[24;1H" + sj("[→ ]..解説 ") + "^C", 25},
+      {"the cursor amid the text", "\x1b[10;5Habc\x1b[20;1Hlast\x1b[10;8H", 21},
+      {"at column 1 of the last text row", "\x1b[12;1Hlast\r", 13},
+      {"a reversed blank last", "\x1b[5;1Hx\x1b[7m\x1b[18;3H \x1b[0m\x1b[6;1H", 19},
+      {"below the text already", "\x1b[10;25Hbye\x1b[22;1H\r\n", 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Display d(AmbiguousWidth::NARROW);
+    d.show("\x1b[2J\x1b[1v" + c.program);
+    d.show("", true);
+    d.terminal.feed(d.renderer.restore_sequence());
+    EXPECT_EQ(d.terminal.cursor_row, c.row);
+    EXPECT_EQ(d.terminal.cursor_column, 1);
+    EXPECT_TRUE(d.terminal.cursor_visible);
+    EXPECT_EQ(d.terminal.faults, 0);
+  }
 }
 
 // Random screens drawn frame by frame look the same as each drawn at once.
