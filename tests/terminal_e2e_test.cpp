@@ -47,15 +47,16 @@ std::string row_of(const std::vector<std::string>& rows, int r) {
 // prompt would be.
 class Terminal {
  public:
+  // `before` and `after` are shell lines run before and after the program.
   Terminal(const std::string& arguments, int columns = 80, int rows = 25,
-           const std::string& before = "") {
+           const std::string& before = "", const std::string& after = "") {
     char name[] = "/tmp/tov-terminal-XXXXXX";
     dir_ = mkdtemp(name);
-    std::ofstream(dir_ / "run.sh")
-        << "stty -g > modes-before\n"
-        << before << "MDELAY=0 " << harness::fixed_time(FIXED_TIME) << TOV_BINARY << " "
-        << arguments << "\nstatus=$?\nstty -g > modes-after\n"
-        << "printf PROMPT$status\nexec sleep 3600\n";
+    std::ofstream(dir_ / "run.sh") << "stty -g > modes-before\n"
+                                   << before << "MDELAY=0 " << harness::fixed_time(FIXED_TIME)
+                                   << TOV_BINARY << " " << arguments << "\n"
+                                   << after << "status=$?\nstty -g > modes-after\n"
+                                   << "printf PROMPT$status\nexec sleep 3600\n";
     window_.emplace("sh run.sh", columns, rows, dir_);
   }
   ~Terminal() {
@@ -115,6 +116,8 @@ class Terminal {
     return name;
   }
   bool wrapping() const { return window_->command("display -p -t t '#{wrap_flag}'") == "1\n"; }
+  // A file in the directory the script runs in.
+  fs::path file(const std::string& name) const { return dir_ / name; }
   bool modes_restored() const {
     const std::string before = read_file(dir_ / "modes-before");
     return !before.empty() && before == read_file(dir_ / "modes-after");
@@ -344,6 +347,35 @@ TEST_F(TerminalTest, EveryEndRestoresTheTerminal) {
   }
 }
 
+// Stopped from outside and continued, under a shell with job control that
+// writes on the screen and sets cooked mode meanwhile: SIGTSTP gives the
+// terminal back before the program stops (SIGSTOP cannot be caught); once
+// continued, the program takes raw mode again and repaints the screen.
+TEST_F(TerminalTest, StoppedAndContinuedGivesBackAndRetakesTheTerminal) {
+  for (int signal : {SIGTSTP, SIGSTOP}) {
+    SCOPED_TRACE(signal);
+    Terminal t("24 1956,3,1", 80, 25, "set -m\n",
+               "stty -g > modes-stopped\nprintf 'SHELL WAS HERE'\nstty sane\n"
+               "while [ ! -e go ]; do sleep 0.05; done\nfg > /dev/null\n");
+    ASSERT_TRUE(reach_chart(t));
+    const pid_t pid = t.program();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, signal), 0);
+    ASSERT_TRUE(t.wait_for("SHELL WAS HERE")) << t.shown();
+    if (signal == SIGTSTP) {
+      EXPECT_TRUE(t.cursor().visible);
+      EXPECT_TRUE(t.wrapping());
+      EXPECT_EQ(read_file(t.file("modes-stopped")), read_file(t.file("modes-before")));
+    }
+    std::ofstream(t.file("go")).put('\n');
+    expect_rows_match(t, *model_after("24 1956,3,1", "\r\r"), 25, 80);
+    EXPECT_FALSE(t.cursor().visible);
+    t.keys("C-c");  // raw again: the key, not SIGINT
+    EXPECT_TRUE(t.wait_for("PROMPT0")) << t.shown();
+    EXPECT_TRUE(t.modes_restored());
+  }
+}
+
 // Whether a process has ended (or is a zombie not yet reaped).
 bool ended(pid_t pid) {
   char state = 'Z';
@@ -408,7 +440,7 @@ TEST_F(TerminalTest, WaitingUsesNoProcessorTime) {
 // The program with its standard input and output on pipes.
 class PipedProgram {
  public:
-  explicit PipedProgram(const std::string& arguments) {
+  explicit PipedProgram(const std::string& arguments, bool fixed_date = true) {
     int in[2], out[2];
     EXPECT_EQ(pipe(in), 0);
     EXPECT_EQ(pipe(out), 0);
@@ -417,8 +449,9 @@ class PipedProgram {
       dup2(in[0], STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
       for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-      const std::string command = std::string("env LANG=C.UTF-8 MDELAY=0 ") +
-                                  harness::fixed_time(FIXED_TIME) + TOV_BINARY + " " + arguments;
+      const std::string command = std::string("exec env LANG=C.UTF-8 MDELAY=0 ") +
+                                  (fixed_date ? harness::fixed_time(FIXED_TIME) : "") + TOV_BINARY +
+                                  " " + arguments;
       execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -460,6 +493,14 @@ class PipedProgram {
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // The program's write() calls so far.
+  int writes() const {
+    std::istringstream io(read_file("/proc/" + std::to_string(pid_) + "/io"));
+    for (std::string name, value; io >> name >> value;) {
+      if (name == "syscw:") return std::stoi(value);
+    }
+    return -1;
+  }
   std::string stream;
 
  private:
@@ -482,4 +523,18 @@ TEST(PipedProgram, WritesItsByteStreamUnchanged) {
   ASSERT_TRUE(p.wait_for(harness::sj("ミニ解説(2)")));
   EXPECT_EQ(p.finish(), 1);  // the keyboard ended
   EXPECT_EQ(p.stream, model_after("24 1956,3,1", "\r\rx")->machine.output);
+}
+
+// The stream goes out in one write at each moment the program waits for a
+// key, as a terminal's frames do, not in a write for each piece of text.
+TEST(PipedProgram, WritesOnceAtEachWait) {
+  PipedProgram p("24 1956,3,1", false);  // no preloaded clock, whose writes would count
+  const std::string screens[] = {"再入力", "今月", "ミニ解説(1)"};
+  for (int waits = 1; waits <= 3; ++waits) {
+    if (waits > 1) p.type("\n");
+    ASSERT_TRUE(p.wait_for(harness::sj(screens[waits - 1])));
+    std::this_thread::sleep_for(100ms);  // on to its wait
+    EXPECT_EQ(p.writes(), waits);
+  }
+  EXPECT_EQ(p.finish(), 1);
 }
