@@ -529,12 +529,15 @@ TEST(PipedProgram, WritesItsByteStreamUnchanged) {
 // key, as a terminal's frames do, not in a write for each piece of text.
 TEST(PipedProgram, WritesOnceAtEachWait) {
   PipedProgram p("24 1956,3,1", false);  // no preloaded clock, whose writes would count
+  // Counted from the title's wait on, since the runtime may write at start.
   const std::string screens[] = {"再入力", "今月", "ミニ解説(1)"};
-  for (int waits = 1; waits <= 3; ++waits) {
-    if (waits > 1) p.type("\n");
-    ASSERT_TRUE(p.wait_for(harness::sj(screens[waits - 1])));
+  int at_title = 0;
+  for (int waits = 0; waits < 3; ++waits) {
+    if (waits > 0) p.type("\n");
+    ASSERT_TRUE(p.wait_for(harness::sj(screens[waits])));
     std::this_thread::sleep_for(100ms);  // on to its wait
-    EXPECT_EQ(p.writes(), waits);
+    if (waits == 0) at_title = p.writes();
+    EXPECT_EQ(p.writes() - at_title, waits);
   }
   EXPECT_EQ(p.finish(), 1);
 }
