@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "harness/pseudo_terminal.h"
 
@@ -14,36 +16,42 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view POSITION_REQUEST = "\x1b[6n";
-
 TEST(StartProbe, KilledMeanwhileLeavesNoMarkAndNoReply) {
+  // What the terminal waits for in the output and then answers; killed at
+  // the last, whose answer comes late.
+  struct Step {
+    std::string request;
+    std::string answer;
+  };
   struct Case {
     const char* what;
-    bool first_answered;
-    std::string_view late_answer;
+    std::vector<Step> steps;
+    std::string erase;  // what the end writes after the last request
   };
+  const Step first{"\x1b[6n", "\x1b[5;1R"};
+  const Step square{"■\x1b[6n", "\x1b[5;2R"};
+  const Step display{"\x1b[c", "\x1b[?62;22c"};
   const Case cases[] = {
-      {"waiting for the first report", false, "\x1b[5;1R"},
-      {"waiting for the report after the square", true, "\x1b[5;2R"},
+      {"waiting for the first report", {first}, ""},
+      {"waiting for the report after the square", {first, square}, "\x1b[5;1H\x1b[K"},
+      {"waiting for the display's replies", {first, square, display}, "\x1b[5;1H\x1b[J"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     harness::PseudoTerminal t({TOV_BINARY, "24", "1956,3,1"}, {"LANG=C.UTF-8", "MDELAY=0"});
-    ASSERT_TRUE(t.wait_for(POSITION_REQUEST));
-    std::size_t square = std::string::npos;
-    if (c.first_answered) {
-      t.send("\x1b[5;1R");
-      ASSERT_TRUE(t.wait_for(std::string("■") + std::string(POSITION_REQUEST)));
-      square = t.output.find("■");
+    for (const Step& step : c.steps) {
+      ASSERT_TRUE(t.wait_for(step.request));
+      if (&step != &c.steps.back()) t.send(step.answer);
     }
+    const std::size_t killed_at = t.output.size();
     ASSERT_EQ(kill(t.pid(), SIGTERM), 0);
     std::this_thread::sleep_for(100ms);
-    t.send(c.late_answer);
+    t.send(c.steps.back().answer);
     const int status = t.wait_end();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     t.read_pending();
-    if (square != std::string::npos) {
-      EXPECT_NE(t.output.find("\x1b[5;1H\x1b[K", square), std::string::npos);
+    if (!c.erase.empty()) {
+      EXPECT_NE(t.output.find(c.erase, killed_at), std::string::npos);
     }
     EXPECT_TRUE(harness::same_modes(t.modes(), t.modes_before()));
     EXPECT_EQ(t.unread_input(), "");

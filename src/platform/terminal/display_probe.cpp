@@ -144,6 +144,12 @@ std::string display_queries(bool kitty_query) {
 
 DisplayReplies query_display(int in_fd, int out_fd, int timeout_ms, CursorReport origin,
                              bool kitty_query, std::string& typed_ahead) {
+  // An end meanwhile erases what the queries may have left and waits for the
+  // device attributes, the last reply.
+  const std::string erase =
+      "\x1b[" + std::to_string(origin.row) + ";" + std::to_string(origin.column) + "H\x1b[J";
+  terminal_modes::set_farewell(erase);
+  terminal_modes::owe_replies(1, 'c');
   terminal_modes::write_all(out_fd, display_queries(kitty_query));
   DisplayReplies replies;
   std::string input;
@@ -160,9 +166,10 @@ DisplayReplies query_display(int in_fd, int out_fd, int timeout_ms, CursorReport
     input.append(buffer, static_cast<std::size_t>(n));
     take_display_replies(input, replies, typed_ahead);
   }
+  terminal_modes::owe_replies(0);
   typed_ahead.append(input);
-  terminal_modes::write_all(out_fd, "\x1b[" + std::to_string(origin.row) + ";" +
-                                        std::to_string(origin.column) + "H\x1b[J");
+  terminal_modes::write_all(out_fd, erase);
+  terminal_modes::set_farewell("");
   return replies;
 }
 

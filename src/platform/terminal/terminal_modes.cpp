@@ -42,6 +42,7 @@ std::string_view frame_rest;  // what the frame being written still has to send
 std::array<char, 256> farewell{};
 std::size_t farewell_length = 0;
 volatile std::sig_atomic_t owed_replies = 0;
+volatile std::sig_atomic_t owed_final = 'R';
 volatile std::sig_atomic_t restored = 0;
 volatile std::sig_atomic_t interrupt_recorded = 0;
 volatile std::sig_atomic_t resized = 0;
@@ -97,8 +98,8 @@ std::string_view write_until(std::string_view bytes, long long deadline) {
   return bytes;
 }
 
-// Reads and drops the keyboard's input until the owed cursor-position
-// reports (ESC [ digits ; digits R) have come, or `deadline`.
+// Reads and drops the keyboard's input until the owed replies have come, or
+// `deadline`.
 void swallow_replies(long long deadline) {
   enum { TEXT, ESCAPE, REPORT } state = TEXT;
   while (raw_fd >= 0 && owed_replies > 0) {
@@ -114,10 +115,10 @@ void swallow_replies(long long deadline) {
         state = ESCAPE;
       } else if (state == ESCAPE) {
         state = c == '[' ? REPORT : TEXT;
-      } else if (state == REPORT && c == 'R') {
+      } else if (state == REPORT && c == owed_final) {
         state = TEXT;
         owed_replies = owed_replies - 1;
-      } else if (state == REPORT && (c < '0' || c > '9') && c != ';') {
+      } else if (state == REPORT && (c < '0' || c > '?')) {  // not a parameter byte
         state = TEXT;
       }
     }
@@ -223,7 +224,9 @@ void set_farewell(std::string_view bytes) {
   std::memcpy(farewell.data(), bytes.data(), farewell_length);
 }
 
-void owe_replies(int count) {
+void owe_replies(int count, char final_byte) {
+  SignalHold hold;
+  owed_final = final_byte;
   owed_replies = count;
 }
 

@@ -21,9 +21,10 @@ bool enter_raw_mode(int fd);
 // for the signal handlers, so it is copied under held signals.
 void set_farewell(std::string_view bytes);
 
-// How many cursor-position reports the terminal still owes: an end waits for
-// them (within its second) so that they do not reach the shell as typed keys.
-void owe_replies(int count);
+// How many replies ESC [ parameters `final_byte` (cursor-position reports by
+// default) the terminal still owes: an end waits for them (within its second)
+// so that they do not reach the shell as typed keys.
+void owe_replies(int count, char final_byte = 'R');
 
 // Puts the terminal back: the rest of a frame being written, the farewell
 // bytes, the owed replies swallowed, then the saved modes. Only the first call
