@@ -28,10 +28,10 @@ bool await_reports(int in_fd, int timeout_ms, std::size_t wanted, std::string& i
     pollfd p{in_fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, timeout_ms);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
+    if (ready <= 0) break;
     char buffer[256];
     const ssize_t n = ::read(in_fd, buffer, sizeof buffer);
-    if (n <= 0) return false;
+    if (n <= 0) break;
     input.append(buffer, static_cast<std::size_t>(n));
     for (const CursorReport& r : take_cursor_reports(input)) reports.push_back(r);
     terminal_modes::owe_replies(static_cast<int>(wanted - std::min(wanted, reports.size())));
