@@ -172,6 +172,8 @@ void RealMachine::present(bool final) {
     repaint();
     if (continued) renderer_.forget_cursor();
   }
+  // The farewell of the stop gave the terminal its own colours back.
+  if (continued) out.insert(0, black_screen(start_.display));
   if (owned_) renderer_.frame(screen_, driver_.plane(), final, out);
   terminal_modes::SignalHold hold;
   if (owned_) set_farewell(renderer_.restore_sequence(), start_.display);

@@ -44,9 +44,10 @@ PseudoTerminal::~PseudoTerminal() {
   close(slave_);
 }
 
-bool PseudoTerminal::wait_for(std::string_view text, std::chrono::milliseconds limit) {
+bool PseudoTerminal::wait_for(std::string_view text, std::size_t from,
+                              std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
-  while (output.find(text) == std::string::npos) {
+  while (output.find(text, from) == std::string::npos) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         end - std::chrono::steady_clock::now());
     pollfd p{master_, POLLIN, 0};

@@ -22,8 +22,10 @@ class PseudoTerminal {
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
-  // Reads the output until it holds `text`; false after `limit`.
-  bool wait_for(std::string_view text, std::chrono::milliseconds limit = std::chrono::seconds(5));
+  // Reads the output until it holds `text` at `from` or after; false after
+  // `limit`.
+  bool wait_for(std::string_view text, std::size_t from = 0,
+                std::chrono::milliseconds limit = std::chrono::seconds(5));
   // Reads what output is there, without waiting.
   void read_pending();
   // Bytes as the terminal sends them: keys, or answers to its requests.

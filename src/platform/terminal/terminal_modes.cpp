@@ -161,11 +161,23 @@ extern "C" void end_by_signal(int signal_number) {
   sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 }
 
+// Raw mode again unless the program goes on in the background of its
+// controlling terminal, and the screen is to be drawn anew.
+void take_terminal_again() {
+  if (restored != 0) return;
+  if (raw_fd >= 0) {
+    const pid_t foreground = tcgetpgrp(raw_fd);  // -1: not the controlling terminal
+    if (foreground < 0 || foreground == getpgrp()) tcsetattr(raw_fd, TCSANOW, &raw_modes);
+  }
+  continued = 1;
+}
+
 extern "C" void stop_by_signal(int) {
   const int saved_errno = errno;
   if (restored == 0) give_back();
   // Stops by the default action, held off until unblocked here; the program
-  // goes on from there when continued.
+  // goes on from there when continued, or at once where no shell could
+  // continue it (the kernel does not stop an orphaned process group).
   const int stop[] = {SIGTSTP};
   const sigset_t stopping = set_of(stop);
   handle(SIGTSTP, SIG_DFL, 0U);
@@ -173,17 +185,13 @@ extern "C" void stop_by_signal(int) {
   sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
   sigprocmask(SIG_BLOCK, &stopping, nullptr);
   handle(SIGTSTP, stop_by_signal, 0U);
+  take_terminal_again();
   errno = saved_errno;
 }
 
-// Continued: raw mode again when the terminal is the program's (not when
-// continued in the background), and the screen is to be drawn anew.
-extern "C" void take_terminal_again(int) {
+extern "C" void continue_by_signal(int) {
   const int saved_errno = errno;
-  if (restored == 0) {
-    if (raw_fd >= 0 && tcgetpgrp(raw_fd) == getpgrp()) tcsetattr(raw_fd, TCSANOW, &raw_modes);
-    continued = 1;
-  }
+  take_terminal_again();
   errno = saved_errno;
 }
 
@@ -253,7 +261,7 @@ void install_signal_handlers(bool watch_resize) {
   });
   for (int s : CRASH_SIGNALS) handle(s, end_by_signal, SA_RESETHAND | SA_ONSTACK);
   if (!ignored(SIGTSTP)) handle(SIGTSTP, stop_by_signal, 0U);
-  handle(SIGCONT, take_terminal_again, 0U);
+  handle(SIGCONT, continue_by_signal, 0U);
   resize_watched = watch_resize;
   if (watch_resize) {
     handle(SIGWINCH, record_resize, 0U);
