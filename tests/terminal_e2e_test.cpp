@@ -80,6 +80,11 @@ class Terminal {
   void type(const std::string& text) const { window_->text(text); }
   void resize(int columns, int rows) const { window_->resize(columns, rows); }
   std::string title() const { return window_->command("display -p -t t '#{pane_title}'"); }
+  // From now on, the bytes the program writes are kept; wire() returns them.
+  void record() const {
+    window_->command("pipe-pane -t t -o 'cat >> " + (dir_ / "wire").string() + "'");
+  }
+  std::string wire() const { return read_file(dir_ / "wire"); }
 
   struct Cursor {
     int row;
@@ -286,6 +291,31 @@ TEST_F(TerminalTest, ResizeRepaintsAndASmallTerminalShowsWhatFits) {
   t.keys("Right");
   ASSERT_TRUE(t.wait_for(PAGE_2));
   expect_rows_match(t, *model_after("24 1956,3,1", "\r\rx"), 25, 80);
+}
+
+// tmux answers neither sixel nor the cell size, but the override gives sixel
+// frames: after a resize the cell size is asked again, the frames are braille
+// until the device attributes asked after it show no answer is coming, and
+// sixel pictures come back in the cell size known before.
+TEST_F(TerminalTest, SixelResizeAsksTheCellSizeAgain) {
+  Terminal t("1956,3,1", 80, 25, "TOV_GRAPHICS=sixel ");
+  t.record();
+  ASSERT_TRUE(reach_chart(t));
+  ASSERT_TRUE(t.wait_until([&](const auto&) {
+    return t.wire().find("\x1bP") != std::string::npos;
+  })) << "no sixel picture in the chart's frame";
+  t.resize(70, 24);
+  std::size_t query = std::string::npos;
+  ASSERT_TRUE(t.wait_until([&](const auto&) {
+    const std::string wire = t.wire();
+    query = wire.rfind("\x1b[16t\x1b[c");
+    return query != std::string::npos && wire.find("\x1bP", query) != std::string::npos;
+  })) << "no picture after the resize";
+  const std::string after = t.wire().substr(query);
+  const std::size_t picture = after.find("\x1bP");
+  EXPECT_NE(after.substr(0, picture).find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(after.substr(0, picture).find("\xe2\xa0"), std::string::npos)
+      << "braille until the terminal has answered";
 }
 
 // Every signal whose default action ends the program (SIGXFSZ aside: a write

@@ -171,6 +171,7 @@ void RealMachine::present(bool final) {
   } else if (owned_ && (resized || continued)) {
     repaint();
     if (continued) renderer_.forget_cursor();
+    if (resized) ask_cell_size(out);
   }
   // The farewell of the stop gave the terminal its own colours back.
   if (continued) out.insert(0, black_screen(start_.display));
@@ -178,6 +179,27 @@ void RealMachine::present(bool final) {
   terminal_modes::SignalHold hold;
   if (owned_) set_farewell(renderer_.restore_sequence(), start_.display);
   terminal_modes::write_frame(out);
+}
+
+// A resize may come with another font size: sixel frames are braille until
+// the terminal tells its cell size again. The device attributes asked after
+// it tell that no answer is coming, and the size known before stays.
+void RealMachine::ask_cell_size(std::string& out) {
+  if (start_.display.kind != PictureKind::SIXEL) return;
+  out += "\x1b[16t\x1b[c";
+  cell_size_asked_ = true;
+  PictureDisplay waiting = start_.display;
+  waiting.cell.reset();
+  renderer_.set_picture_display(waiting);
+}
+
+void RealMachine::take_cell_size() {
+  std::optional<PixelSize> cell = keys_.take_cell_size();
+  const bool attributes = keys_.take_device_attributes();
+  if (!cell_size_asked_ || (!cell && !attributes)) return;
+  if (cell) start_.display.cell.swap(cell);
+  cell_size_asked_ = false;
+  renderer_.set_picture_display(start_.display);
 }
 
 // Reads what the keyboard has sent, waiting up to `timeout_ms` for it; false
@@ -190,6 +212,7 @@ bool RealMachine::read_keyboard(int timeout_ms) {
   const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
   if (n > 0) {
     for (ssize_t i = 0; i < n; ++i) keys_.feed(static_cast<std::uint8_t>(buffer[i]));
+    take_cell_size();
     return true;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;

@@ -60,6 +60,8 @@ class RealMachine : public Machine {
   void present(bool final);
   void repaint();
   bool read_keyboard(int timeout_ms);
+  void ask_cell_size(std::string& out);
+  void take_cell_size();
   void ring_bell();
 
   TerminalStart start_;
@@ -76,6 +78,7 @@ class RealMachine : public Machine {
   bool owned_ = false;   // the program has cleared the screen: frames show it
   KeyDecoder keys_{start_.utf8_locale};
   bool keyboard_ended_ = false;
+  bool cell_size_asked_ = false;  // since a resize, in sixel mode
 };
 
 }  // namespace platform

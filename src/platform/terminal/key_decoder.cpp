@@ -1,8 +1,10 @@
 #include "platform/terminal/key_decoder.h"
 
 #include <string_view>
+#include <utility>
 
 #include "platform/cp932.h"
+#include "platform/terminal/display_replies.h"
 
 namespace platform {
 namespace {
@@ -104,7 +106,21 @@ void KeyDecoder::finish_sequence(std::uint8_t final_byte) {
     if (const auto key = arrow(final_byte)) keys_.push_back(*key);
   } else if (!single_shift_ && pending_ == "3" && final_byte == '~') {
     keys_.push_back(127);  // Delete
+  } else if (!single_shift_ && final_byte == 't') {
+    if (const auto cell = cell_size_reply("\x1b[" + pending_ + "t")) cell_size_ = cell;
+  } else if (!single_shift_ && final_byte == 'c' && pending_.starts_with('?')) {
+    device_attributes_ = true;
   }
+}
+
+std::optional<PixelSize> KeyDecoder::take_cell_size() {
+  const std::optional<PixelSize> cell = cell_size_;
+  cell_size_.reset();
+  return cell;
+}
+
+bool KeyDecoder::take_device_attributes() {
+  return std::exchange(device_attributes_, false);
 }
 
 void KeyDecoder::finish_character() {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/terminal/picture_display.h"
+
 namespace platform {
 
 // Key bytes of the arrow keys.
@@ -31,6 +33,10 @@ class KeyDecoder {
   void expire();
   // The next key byte, if one is ready.
   std::optional<std::uint8_t> next();
+  // The cell size of the last reply to CSI 16 t dropped since the last call.
+  std::optional<PixelSize> take_cell_size();
+  // Whether device attributes (CSI ? ... c) were dropped since the last call.
+  bool take_device_attributes();
 
  private:
   enum class State { GROUND, ESCAPE, CONTROL_SEQUENCE, STRING, STRING_ESCAPE, UTF8 };
@@ -45,6 +51,8 @@ class KeyDecoder {
   std::string pending_;        // parameters of a sequence, or bytes of a character
   std::size_t utf8_length_ = 0;
   std::deque<std::uint8_t> keys_;
+  std::optional<PixelSize> cell_size_;
+  bool device_attributes_ = false;
 };
 
 }  // namespace platform

@@ -50,6 +50,27 @@ TEST(KeyDecoder, TableOfSequences) {
   for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << c.what;
 }
 
+// The replies a resize asks for are dropped as keys and seen by the machine.
+TEST(KeyDecoder, TellsTheCellSizeAndDeviceAttributesOfLateReplies) {
+  KeyDecoder d(true);
+  for (char b : std::string_view("a\x1b[6;17;8tb\x1b[6;20;10t\x1b[4;425;640t\x1b[?62;c")) {
+    d.feed(static_cast<std::uint8_t>(b));
+  }
+  EXPECT_EQ(d.next(), 'a');
+  EXPECT_EQ(d.next(), 'b');
+  EXPECT_FALSE(d.next());
+  EXPECT_EQ(d.take_cell_size(), (PixelSize{10, 20})) << "the last one";
+  EXPECT_FALSE(d.take_cell_size());
+  EXPECT_TRUE(d.take_device_attributes());
+  EXPECT_FALSE(d.take_device_attributes());
+
+  for (char b : std::string_view("\x1b[6;0;8t\x1b[6;17t\x1bO6;17;8t\x1b[c")) {
+    d.feed(static_cast<std::uint8_t>(b));
+  }
+  EXPECT_FALSE(d.take_cell_size()) << "a zero, a missing field, SS3: no cell size";
+  EXPECT_FALSE(d.take_device_attributes()) << "a request, not a reply";
+}
+
 TEST(KeyDecoder, LoneEscapeOnlyWhenTheWaitRunsOut) {
   KeyDecoder d(true);
   d.feed(27);

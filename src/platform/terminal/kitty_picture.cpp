@@ -3,6 +3,9 @@
 #include <png.h>
 
 #include <array>
+#include <csetjmp>
+#include <new>
+#include <span>
 #include <vector>
 
 #include "platform/graphics/palette.h"
@@ -43,41 +46,76 @@ void append_key(std::string& out, char key, int value) {
   out += std::to_string(value);
 }
 
+extern "C" void append_png_bytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+  bool appended = true;
+  try {
+    out->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    appended = false;
+  }
+  if (!appended) png_error(png, "out of memory");
+}
+
+extern "C" void flush_nothing(png_structp) {}
+
+// A 4-bit paletted PNG of these rows, index 0 transparent, appended to `out`.
+// libpng reports errors by a jump back into this function, which holds no
+// object with a destructor.
+bool write_paletted_png(std::string* out, const png_color* palette, png_uint_32 width,
+                        png_uint_32 height, png_bytepp rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, out, append_png_bytes, flush_nothing);
+  png_set_IHDR(png, info, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette, PALETTE_SIZE);
+  png_byte unlit_alpha = 0;
+  png_set_tRNS(png, info, &unlit_alpha, 1, nullptr);
+  // Filters do not help indexed dots; the strongest compression costs little
+  // on a plane this size.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 9);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
 }  // namespace
 
 std::string plane_png(const GraphicsPlane& plane) {
-  if (plane.width() <= 0 || plane.height() <= 0) return {};
-  // The simplified interface writes a colour map of 16 entries as 4-bit
-  // indices with a tRNS chunk for the entries that are not opaque.
-  std::array<std::uint8_t, PALETTE_SIZE * 4> colours{};
+  const int width = plane.width();
+  const int height = plane.height();
+  if (width <= 0 || height <= 0) return {};
+  std::array<png_color, PALETTE_SIZE> palette{};
   for (int i = 0; i < PALETTE_SIZE; ++i) {
     const Rgb c = graphics_colour(ImageStyle::SCREEN, static_cast<std::uint8_t>(i));
-    const auto at = static_cast<std::size_t>(i) * 4;
-    colours[at] = c.red;
-    colours[at + 1] = c.green;
-    colours[at + 2] = c.blue;
-    colours[at + 3] = i == 0 ? 0 : 255;
+    palette[static_cast<std::size_t>(i)] = {c.red, c.green, c.blue};
   }
-  std::vector<std::uint8_t> indices(plane.dots().begin(), plane.dots().end());
-  for (std::uint8_t& i : indices) i &= PALETTE_SIZE - 1;  // as the palette reads them
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(plane.width());
-  image.height = static_cast<png_uint_32>(plane.height());
-  image.format = PNG_FORMAT_RGBA_COLORMAP;
-  image.colormap_entries = PALETTE_SIZE;
-  png_alloc_size_t size = 0;
+  // Two dots a byte, the left one in the high half, as the palette reads them.
+  const auto stride = static_cast<std::size_t>(width + 1) / 2;
+  std::vector<png_byte> packed(stride * static_cast<std::size_t>(height), 0);
+  const std::span<const std::uint8_t> dots = plane.dots();
+  for (std::size_t i = 0; i < dots.size(); ++i) {
+    const std::size_t x = i % static_cast<std::size_t>(width);
+    const std::size_t y = i / static_cast<std::size_t>(width);
+    const auto nibble = static_cast<png_byte>(dots[i] & (PALETTE_SIZE - 1));
+    packed[y * stride + x / 2] |= static_cast<png_byte>(x % 2 == 0 ? nibble << 4 : nibble);
+  }
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = packed.data() + y * stride;
   std::string png;
-  if (png_image_write_to_memory(&image, nullptr, &size, 0, indices.data(), 0, colours.data()) !=
-      0) {
-    png.resize(size);
-    if (png_image_write_to_memory(&image, png.data(), &size, 0, indices.data(), 0,
-                                  colours.data()) == 0) {
-      png.clear();
-    }
-    png.resize(size);
+  if (!write_paletted_png(&png, palette.data(), static_cast<png_uint_32>(width),
+                          static_cast<png_uint_32>(height), rows.data())) {
+    png.clear();
   }
-  png_image_free(&image);
   return png;
 }
 

@@ -1,6 +1,7 @@
 // The renderer's frames on picture displays, as properties of their bytes.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <vector>
 
 #include "platform/cp932.h"
@@ -10,11 +11,16 @@ namespace platform {
 namespace {
 
 constexpr DotGeometry CELL{8, 16};
+constexpr PixelSize PIXELS{10, 20};
 constexpr std::string_view KITTY_PICTURE = "\x1b_Ga=T";
 
 PictureDisplay kitty() {
   return {.kind = PictureKind::KITTY};
 }
+PictureDisplay sixel() {
+  return {.kind = PictureKind::SIXEL, .cell = PIXELS, .background = Rgb{0, 0, 40}};
+}
+
 std::size_t count(std::string_view bytes, std::string_view what) {
   std::size_t n = 0;
   for (std::size_t at = bytes.find(what); at != std::string_view::npos;
@@ -29,6 +35,33 @@ bool has_braille(std::string_view bytes) {
          bytes.find("\xe2\xa1") != std::string_view::npos ||
          bytes.find("\xe2\xa2") != std::string_view::npos ||
          bytes.find("\xe2\xa3") != std::string_view::npos;
+}
+
+// A sixel picture of a frame: the cell rows it covers from its first.
+struct Band {
+  int first_row;
+  int rows;
+  bool operator==(const Band&) const = default;
+};
+
+std::vector<Band> sixel_bands(const std::string& bytes) {
+  static const std::regex picture("\x1b\\[(\\d*)H\x1bP[0-9;]*q\"1;1;(\\d+);(\\d+)");
+  std::vector<Band> bands;
+  for (std::sregex_iterator i(bytes.begin(), bytes.end(), picture), end; i != end; ++i) {
+    const std::string row = (*i)[1];
+    EXPECT_EQ(std::stoi((*i)[2]), 80 * PIXELS.width);
+    const int height = std::stoi((*i)[3]);
+    EXPECT_EQ(height % PIXELS.height, 0);
+    bands.push_back({row.empty() ? 1 : std::stoi(row), height / PIXELS.height});
+  }
+  EXPECT_EQ(bands.size(), count(bytes, "\x1bP"));
+  return bands;
+}
+
+// What follows the last picture of a frame.
+std::string after_pictures(const std::string& bytes) {
+  const std::size_t end = bytes.rfind("\x1b\\");
+  return end == std::string::npos ? bytes : bytes.substr(end + 2);
 }
 
 struct Frames {
@@ -107,8 +140,97 @@ TEST(KittyFrames, EveryEndDeletesTheImageAfterEndingACutCommand) {
   Frames k(kitty());
   EXPECT_EQ(k.renderer.restore_sequence().substr(0, 2), "\x1b\\");
   EXPECT_NE(k.renderer.restore_sequence().find("\x1b_Ga=d,d=I,i="), std::string::npos);
+  Frames s(sixel());
+  EXPECT_EQ(s.renderer.restore_sequence().substr(0, 2), "\x1b\\");
+  EXPECT_EQ(s.renderer.restore_sequence().find("\x1b_G"), std::string::npos);
   Frames b(PictureDisplay{});
   EXPECT_EQ(b.renderer.restore_sequence().find("\x1b\\"), std::string::npos);
+}
+
+TEST(SixelFrames, PicturesCoverTheLitRowsButNeverTheLastRow) {
+  struct Case {
+    const char* what;
+    int rows;
+    int lit_first, lit_last;
+    std::vector<Band> bands;
+  };
+  const Case cases[] = {
+      {"rows 3 to 5", 25, 3, 5, {{3, 3}}},
+      {"down to the last row", 25, 20, 25, {{20, 5}}},
+      {"a short terminal", 10, 8, 14, {{8, 2}}},
+  };
+  for (const Case& c : cases) {
+    Frames f(sixel(), c.rows);
+    f.light_rows(c.lit_first, c.lit_last);
+    const std::string frame = f.show();
+    EXPECT_EQ(sixel_bands(frame), c.bands) << c.what;
+    EXPECT_EQ(has_braille(frame), c.lit_last >= c.rows) << c.what << ": the last row in braille";
+  }
+}
+
+TEST(SixelFrames, TextOverThePictureCrossesBlankCellsWithMoves) {
+  Frames f(sixel());
+  f.light_rows(3, 3);
+  const std::string frame = f.show("\x1b[3;1HA B  C\x1b[10;1H" + utf8_to_cp932("年 月"));
+  EXPECT_EQ(sixel_bands(frame), (std::vector<Band>{{3, 1}}));
+  const std::string text = after_pictures(frame);
+  EXPECT_NE(text.find("A"), std::string::npos);
+  EXPECT_NE(text.find("C"), std::string::npos);
+  // The gap in row 10, off the picture, may be written; row 3's may not.
+  const std::string row3 = text.substr(0, text.find("年"));
+  EXPECT_EQ(row3.find(' '), std::string::npos) << row3;
+}
+
+TEST(SixelFrames, TextTurningBlankOverLitDotsSendsItsBandAgain) {
+  Frames f(sixel());
+  f.light_rows(3, 4);
+  f.light(8, 1, 3);  // row 8: lit under "A" only
+  f.show("\x1b[3;1Hchart\x1b[8;1HAB\x1b[12;1Hlabel");
+
+  const std::string over_lit = f.show("\x1b[3;2H ");
+  EXPECT_EQ(sixel_bands(over_lit), (std::vector<Band>{{3, 1}}));
+  EXPECT_EQ(over_lit.find(' '), std::string::npos);
+  EXPECT_EQ(after_pictures(over_lit).substr(0, 11), "\x1b[3Hc\x1b[Cart") << "row 3's text again";
+
+  EXPECT_EQ(sixel_bands(f.show("\x1b[8;2H ")), (std::vector<Band>{})) << "B over unlit dots";
+  EXPECT_EQ(sixel_bands(f.show("\x1b[8;1H ")), (std::vector<Band>{{8, 1}}));
+  const std::string unlit = f.show("\x1b[12;1H     ");
+  EXPECT_EQ(count(unlit, "\x1bP"), 0U);
+  EXPECT_NE(unlit.find(' '), std::string::npos);
+}
+
+TEST(SixelFrames, OnlyChangedBandsAreSentAgain) {
+  Frames f(sixel());
+  f.light_rows(3, 6);
+  f.show("\x1b[4;1Hlabel");
+  EXPECT_EQ(sixel_bands(f.show("\x1b[20;1Hpage 2")), (std::vector<Band>{})) << "a page key";
+  f.light(4, 10, 2);
+  f.light(5, 10, 2);
+  const std::string changed = f.show();
+  EXPECT_EQ(sixel_bands(changed), (std::vector<Band>{{4, 2}}));
+  // The cursor is unknown after a picture: the text goes by an absolute move.
+  EXPECT_EQ(after_pictures(changed).substr(0, 6), "\x1b[4Hla");
+  for (int column = 1; column <= 80; ++column) f.light(6, column, 0);
+  EXPECT_EQ(sixel_bands(f.show()), (std::vector<Band>{{6, 1}})) << "the dots unlit again";
+  f.renderer.repaint(25, 80);
+  EXPECT_EQ(sixel_bands(f.show()), (std::vector<Band>{{3, 3}}));
+}
+
+TEST(SixelFrames, BrailleWithoutACellSizeOrBeyondTheLimit) {
+  PictureDisplay no_cell = sixel();
+  no_cell.cell.reset();
+  PictureDisplay too_big = sixel();
+  too_big.sixel_limit = PixelSize{640, 480};
+  PictureDisplay fits = sixel();
+  fits.sixel_limit = PixelSize{800, 480};
+  for (const auto& [display, pictures] :
+       {std::pair{no_cell, false}, std::pair{too_big, false}, std::pair{fits, true}}) {
+    Frames f(display);
+    f.light_rows(3, 3);
+    const std::string frame = f.show();
+    EXPECT_EQ(count(frame, "\x1bP") == 1, pictures);
+    EXPECT_EQ(has_braille(frame), !pictures);
+  }
 }
 
 }  // namespace

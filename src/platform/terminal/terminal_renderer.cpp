@@ -5,6 +5,7 @@
 
 #include "platform/graphics/palette.h"
 #include "platform/terminal/kitty_picture.h"
+#include "platform/terminal/sixel_picture.h"
 
 namespace platform {
 namespace {
@@ -117,9 +118,19 @@ void TerminalRenderer::set_picture_display(const PictureDisplay& display) {
   clear_first_ = true;
 }
 
-// Sixel pictures are not drawn yet: that display shows braille.
 PictureKind TerminalRenderer::display_mode() const {
-  return display_.kind == PictureKind::KITTY ? PictureKind::KITTY : PictureKind::BRAILLE;
+  if (display_.kind != PictureKind::SIXEL) return display_.kind;
+  if (!display_.cell || rows_ < 2) return PictureKind::BRAILLE;
+  const PixelSize cell = *display_.cell;
+  if (cell.width <= 0 || cell.height <= 0 || cell.width > MAX_SIXEL_CELL ||
+      cell.height > MAX_SIXEL_CELL) {
+    return PictureKind::BRAILLE;
+  }
+  // The widest picture spans the plane, the tallest all rows but the last.
+  const bool fits =
+      !display_.sixel_limit || (SCREEN_COLUMNS * cell.width <= display_.sixel_limit->width &&
+                                (rows_ - 1) * cell.height <= display_.sixel_limit->height);
+  return fits ? PictureKind::SIXEL : PictureKind::BRAILLE;
 }
 
 void TerminalRenderer::update_braille(const GraphicsPlane& plane) {
@@ -135,9 +146,9 @@ void TerminalRenderer::update_braille(const GraphicsPlane& plane) {
 TerminalRenderer::Shown TerminalRenderer::blank_or_braille(int row, int column,
                                                            Attributes attributes) const {
   // A reversed blank shows its colour; any other blank only the plane, which
-  // a kitty picture shows under it.
+  // a picture shows, except on a sixel display's last row.
   if (attributes.reverse) return Shown{.attributes = attributes};
-  if (mode_ == PictureKind::KITTY) return Shown{};
+  if (mode_ == PictureKind::KITTY || (mode_ == PictureKind::SIXEL && row < rows_)) return Shown{};
   const BrailleCell& b = braille_[index(row, column)];
   if (b.pattern == 0) return Shown{};
   return Shown{Shown::BRAILLE, b.pattern, b.colour, {}};
@@ -225,7 +236,8 @@ void TerminalRenderer::move_to(Terminal& t, int row, int column, std::string& ou
     std::string gap;
     Rendition rendition = t.rendition;
     int c = t.column;
-    while (c < column && wanted_[index(row, c)].kind != Shown::DOUBLE_TAIL) {
+    while (c < column && wanted_[index(row, c)].kind != Shown::DOUBLE_TAIL &&
+           !sixel_covers_blank(row, c)) {
       draw_unit(row, c, gap, rendition);
       c += unit_width(row, c);
     }
@@ -306,6 +318,30 @@ void TerminalRenderer::count_changes() {
   }
 }
 
+bool TerminalRenderer::lit(int row, int column) const {
+  return braille_[index(row, column)].pattern != 0;
+}
+
+// Whether writing a space at this blank cell would erase a sixel picture.
+bool TerminalRenderer::sixel_covers_blank(int row, int column) const {
+  return mode_ == PictureKind::SIXEL && sixel_rows_[static_cast<std::size_t>(row)] &&
+         wanted_[index(row, column)] == Shown{};
+}
+
+// Whether the plane's dots under a cell row differ from what the terminal's
+// pictures show there.
+bool TerminalRenderer::band_changed(const GraphicsPlane& plane, int row) const {
+  const std::span<const std::uint8_t> dots = plane.dots();
+  if (dots.size() != shown_dots_.size()) return true;
+  const auto band = static_cast<std::size_t>(plane.width()) *
+                    static_cast<std::size_t>(std::max(cell_.cell_height, 0));
+  const std::size_t first = std::min(dots.size(), band * static_cast<std::size_t>(row - 1));
+  const std::size_t end = std::min(dots.size(), first + band);
+  return !std::equal(dots.begin() + static_cast<std::ptrdiff_t>(first),
+                     dots.begin() + static_cast<std::ptrdiff_t>(end),
+                     shown_dots_.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
 // The plane as one kitty image at the top-left cell, when it differs from
 // the image shown; an unlit plane deletes the image instead.
 void TerminalRenderer::send_kitty_picture(const GraphicsPlane& plane, std::string& out) {
@@ -328,6 +364,47 @@ void TerminalRenderer::send_kitty_picture(const GraphicsPlane& plane, std::strin
     append_kitty_picture(out, plane_png(plane), placement);
   }
   shown_dots_.assign(dots.begin(), dots.end());
+}
+
+// Sixel bands for the rows whose dots changed and hold lit dots now or did in
+// the picture shown, and for the rows where a text cell over lit dots turns
+// blank. The text in those rows is drawn again over them.
+void TerminalRenderer::send_sixel_pictures(const GraphicsPlane& plane, bool plane_new,
+                                           std::string& out) {
+  std::array<bool, SCREEN_ROWS + 1> lit_rows{};
+  std::array<bool, SCREEN_ROWS + 1> send{};
+  const int last = std::min(rows_ - 1, SCREEN_ROWS);  // a picture on the last row scrolls
+  for (int row = 1; row <= last; ++row) {
+    const auto r = static_cast<std::size_t>(row);
+    for (int column = 1; column <= columns_; ++column) {
+      if (!lit(row, column)) continue;
+      lit_rows[r] = true;
+      const std::size_t i = index(row, column);
+      if (wanted_[i] == Shown{} && terminal_.shown[i] != Shown{}) send[r] = true;
+    }
+    if (plane_new && (lit_rows[r] || sixel_rows_[r]) && band_changed(plane, row)) send[r] = true;
+  }
+  const Rgb background = display_.background.value_or(Rgb{});  // black if unknown
+  for (int first = 1; first <= last; ++first) {
+    if (!send[static_cast<std::size_t>(first)]) continue;
+    int end = first;
+    while (end <= last && send[static_cast<std::size_t>(end)]) ++end;
+    if (terminal_.rendition != Rendition{}) {
+      out += "\x1b[0m";
+      terminal_.rendition = {};
+    }
+    out += cursor_position(first, 1);
+    out += sixel_picture(plane, cell_, *display_.cell, first - 1, end - 1, background);
+    for (int row = first; row < end; ++row) {
+      for (int column = 1; column <= columns_; ++column) terminal_.shown[index(row, column)] = {};
+      sixel_rows_[static_cast<std::size_t>(row)] = lit_rows[static_cast<std::size_t>(row)];
+    }
+    terminal_.row = 0;  // where a picture leaves the cursor differs by terminal
+    terminal_.column = 0;
+    picture_sent_ = true;
+    first = end;
+  }
+  if (plane_new) shown_dots_.assign(plane.dots().begin(), plane.dots().end());
 }
 
 void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& plane, bool final,
@@ -353,11 +430,13 @@ void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& pla
     clear_first_ = false;
     // The clear erased the pictures too.
     shown_dots_.assign(plane.dots().size(), 0);
+    sixel_rows_ = {};
     picture_generation_.reset();
   }
   compose(screen, plane);
   const bool plane_new = picture_generation_ != plane.generation();
   if (mode_ == PictureKind::KITTY && plane_new) send_kitty_picture(plane, out);
+  if (mode_ == PictureKind::SIXEL) send_sixel_pictures(plane, plane_new, out);
   picture_generation_ = plane.generation();
   count_changes();
   // Two orders of drawing; the shorter is sent.
@@ -396,12 +475,12 @@ int TerminalRenderer::last_row_shown() const {
 
 std::string TerminalRenderer::restore_sequence() const {
   std::string out;
-  if (display_.kind == PictureKind::KITTY) {
+  if (display_.kind != PictureKind::BRAILLE) {
     // A string terminator ends an image command a signal cut; outside one it
     // does nothing. So does the end of synchronized output.
     out += "\x1b\\";
     out += END_SYNCHRONIZED;
-    out += kitty_delete(KITTY_IMAGE_ID);
+    if (display_.kind == PictureKind::KITTY) out += kitty_delete(KITTY_IMAGE_ID);
   }
   // What comes after the program starts a line of its own below all it shows.
   const int last = last_row_shown();

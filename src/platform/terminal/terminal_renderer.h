@@ -1,7 +1,8 @@
 // Frames for a UTF-8 terminal: the text screen over the graphics plane as the
 // terminal should show it (text cells as UTF-8 in their SGR attributes, the
-// plane under a blank cell as a braille character, or the plane as a kitty
-// graphics image under the text), sent as the difference from the last frame, within the terminal's
+// plane under a blank cell as a braille character, or the plane as a picture:
+// a kitty graphics image under the text, or sixel bands with the text over
+// them), sent as the difference from the last frame, within the terminal's
 // size and without wrapping.
 #pragma once
 
@@ -34,7 +35,9 @@ class TerminalRenderer {
   void set_cell_geometry(DotGeometry cell);
   // The terminal's size; the next frame clears it and draws everything.
   void repaint(int rows, int columns);
-  // How the plane is shown from now on; the next frame draws everything.
+  // How the plane is shown from now on; the next frame draws everything. A
+  // sixel display without a cell size, or whose pictures would not fit the
+  // terminal's sixel limit, shows braille.
   void set_picture_display(const PictureDisplay& display);
   // The terminal's cursor may have been shown or hidden by others meanwhile:
   // the next frame sets it again.
@@ -90,8 +93,12 @@ class TerminalRenderer {
   void draw_by_rendition(Terminal& t, std::string& out) const;
   void count_changes();
   PictureKind display_mode() const;
+  bool lit(int row, int column) const;
+  bool sixel_covers_blank(int row, int column) const;
+  bool band_changed(const GraphicsPlane& plane, int row) const;
   void send_kitty_picture(const GraphicsPlane& plane, std::string& out);
   int last_row_shown() const;
+  void send_sixel_pictures(const GraphicsPlane& plane, bool plane_new, std::string& out);
 
   GlyphTable& glyphs_;
   DotGeometry cell_{0, 0};
@@ -115,6 +122,8 @@ class TerminalRenderer {
   // and the plane generation it was last compared with.
   std::vector<std::uint8_t> shown_dots_;
   std::optional<std::uint64_t> picture_generation_;
+  // The rows under which a sixel picture shows lit dots.
+  std::array<bool, SCREEN_ROWS + 1> sixel_rows_{};
   bool picture_sent_ = false;  // by this frame
 };
 
