@@ -38,7 +38,7 @@ std::size_t frame_bytes(platform::TerminalRenderer& renderer, const platform::Te
   return out.size();
 }
 
-void chart_frame(benchmark::State& state) {
+void picture_frames(benchmark::State& state) {
   const std::string tail = state.range(1) == 30 ? "30 1956,3,1" : "1956,3,1";
   const platform::TestMachine& title = screen_after(tail, "");
   const platform::TestMachine& chart = screen_after(tail, "\r\r");
@@ -64,7 +64,7 @@ void chart_frame(benchmark::State& state) {
   state.counters["page"] = static_cast<double>(bytes[2]);
   state.counters["next_month"] = static_cast<double>(bytes[3]);
 }
-BENCHMARK(chart_frame)
+BENCHMARK(picture_frames)
     ->ArgNames({"display", "dots"})
     ->ArgsProduct({{0, 1, 2}, {16, 30}})
     ->Unit(benchmark::kMicrosecond);
