@@ -85,20 +85,24 @@ class Encoder {
  private:
   std::vector<std::uint8_t>& line(int colour) { return lines_[static_cast<std::size_t>(colour)]; }
 
-  // Selects the colour's register, defining it on first use.
+  // Selects the colour's register, defining it on first use. xterm does not
+  // select the register a definition names: it is selected again after it.
   void select(std::string& out, int colour) {
+    if ((defined_ & (1U << colour)) == 0) {
+      defined_ |= static_cast<std::uint16_t>(1U << colour);
+      const Rgb rgb = colour == 0
+                          ? background_
+                          : graphics_colour(ImageStyle::SCREEN, static_cast<std::uint8_t>(colour));
+      out += '#';
+      append_number(out, colour);
+      out += ";2";
+      for (std::uint8_t level : {rgb.red, rgb.green, rgb.blue}) {
+        out += ';';
+        append_number(out, percent(level));
+      }
+    }
     out += '#';
     append_number(out, colour);
-    if ((defined_ & (1U << colour)) != 0) return;
-    defined_ |= static_cast<std::uint16_t>(1U << colour);
-    const Rgb rgb = colour == 0
-                        ? background_
-                        : graphics_colour(ImageStyle::SCREEN, static_cast<std::uint8_t>(colour));
-    out += ";2";
-    for (std::uint8_t level : {rgb.red, rgb.green, rgb.blue}) {
-      out += ';';
-      append_number(out, percent(level));
-    }
   }
 
   // The line in runs, without its blank tail.

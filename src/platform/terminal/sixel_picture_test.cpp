@@ -104,7 +104,8 @@ TEST(SixelPicture, DecodesToThePlaneScaledToTheCells) {
   }
 }
 
-// The registers each band of a picture selects, and those it defines.
+// The registers each band of a picture selects, and those it defines (a
+// definition alone does not select its register in xterm).
 struct Band {
   std::string selected;
   std::string defined;
@@ -119,8 +120,11 @@ std::vector<Band> bands_of(const std::string& sixel) {
     std::size_t end = i + 1;
     while (end < sixel.size() && sixel[end] >= '0' && sixel[end] <= '9') ++end;
     const std::string reg = sixel.substr(i + 1, end - i - 1) + " ";
-    bands.back().selected += reg;
-    if (sixel[end] == ';') bands.back().defined += reg;
+    if (sixel[end] == ';') {
+      bands.back().defined += reg;
+    } else {
+      bands.back().selected += reg;
+    }
   }
   return bands;
 }
@@ -138,7 +142,7 @@ TEST(SixelPicture, EachBandHoldsOnlyItsColoursAndEachRegisterIsDefinedOnce) {
   ASSERT_GE(sixel.size(), 3U);
   EXPECT_EQ(sixel.substr(sixel.size() - 3), "_\x1b\\") << "ends with the last dot, no '-'";
   EXPECT_NE(sixel.find("#0;2;12;16;20"), std::string::npos) << "the background in percent";
-  EXPECT_NE(sixel.find("#9;2;36;36;100!639?_"), std::string::npos);
+  EXPECT_NE(sixel.find("#9;2;36;36;100#9!639?_"), std::string::npos) << "defined, then selected";
 
   const std::vector<Band> bands = bands_of(sixel);
   ASSERT_EQ(bands.size(), 3U) << sixel;
