@@ -290,6 +290,14 @@ TEST_F(Faults, ReadOnlyDirectoryDuringAPrint) {
   run.expect_terminal_restored(untouched);
 }
 
+TEST_F(Faults, FileSizeLimitDuringAPrint) {
+  const std::string untouched = untouched_flags();
+  // 2 KiB, less than a page: its write fails.
+  TovRun run("24 1956,3,1", "", "sh -c 'ulimit -f 4 && exec \"$@\"' sh");
+  expect_print_refused(run);
+  run.expect_terminal_restored(untouched);
+}
+
 TEST_F(Faults, FontMissingDuringAPrint) {
   // The font's folder hidden under an empty one, in a mount namespace of tov's own.
   const fs::path font_folder = fs::path(platform::DEFAULT_FONT_PATH).parent_path();

@@ -252,6 +252,9 @@ void install_signal_handlers(bool watch_resize) {
   stack.ss_sp = handler_stack.data();
   stack.ss_size = handler_stack.size();
   sigaltstack(&stack, nullptr);
+  // A write beyond the file-size limit then fails with EFBIG, as a page that
+  // cannot be written, instead of ending the program.
+  handle(SIGXFSZ, SIG_IGN, 0U);
   for_each_ending([](int s) {
     if (s == SIGINT) {
       handle(s, record_interrupt, 0U);

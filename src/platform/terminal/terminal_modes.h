@@ -35,7 +35,8 @@ void restore();
 // SIGXFSZ, restores the terminal and then ends it by that action; SIGINT is
 // only recorded. SIGTSTP gives the terminal back before the program stops;
 // SIGCONT takes raw mode again. With `watch_resize`, SIGWINCH is recorded,
-// delivered only in wait_for_input.
+// delivered only in wait_for_input. SIGXFSZ is ignored: a write beyond the
+// file-size limit fails instead.
 void install_signal_handlers(bool watch_resize);
 
 // From now on SIGINT ends the program like SIGTERM.
