@@ -5,6 +5,7 @@
 // or left half written.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -298,23 +299,36 @@ TEST_F(Faults, FileSizeLimitDuringAPrint) {
   run.expect_terminal_restored(untouched);
 }
 
-TEST_F(Faults, FontMissingDuringAPrint) {
-  // The font's folder hidden under an empty one, in a mount namespace of tov's own.
-  const fs::path font_folder = fs::path(platform::DEFAULT_FONT_PATH).parent_path();
+TEST_F(Faults, FontMissingEmptyOrAFifoDuringAPrint) {
+  // Something else mounted over the font or its folder, in a mount namespace
+  // of tov's own.
+  const fs::path font = platform::DEFAULT_FONT_PATH;
   if (std::system("unshare -m true 2>/dev/null") != 0) {
-    GTEST_SKIP() << "needs a mount namespace (root) to hide " << font_folder;
+    GTEST_SKIP() << "needs a mount namespace (root) to replace " << font;
   }
   const std::string untouched = untouched_flags();
-  const fs::path empty = fs::temp_directory_path() / ("tov-no-font-" + std::to_string(::getpid()));
-  fs::create_directories(empty);
-  {
+  const harness::ScratchDirectory scratch;
+  fs::create_directory(scratch.path() / "folder");
+  std::ofstream(scratch.path() / "empty").flush();
+  ASSERT_EQ(::mkfifo((scratch.path() / "fifo").c_str(), 0644), 0);
+  struct Case {
+    const char* name;
+    const char* replacement;
+    fs::path replaced;
+  };
+  const Case cases[] = {
+      {"no font folder", "folder", font.parent_path()},
+      {"empty font", "empty", font},
+      {"FIFO", "fifo", font},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     TovRun run("24 1956,3,1", "",
-               "unshare -m sh -c 'mount --bind " + empty.string() + " " + font_folder.string() +
-                   " && exec \"$@\"' sh");
+               "unshare -m sh -c 'mount --bind " + (scratch.path() / c.replacement).string() + " " +
+                   c.replaced.string() + " && exec \"$@\"' sh");
     expect_print_refused(run);
     run.expect_terminal_restored(untouched);
   }
-  fs::remove(empty);
 }
 
 }  // namespace

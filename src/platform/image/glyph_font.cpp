@@ -1,20 +1,62 @@
 #include "platform/image/glyph_font.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace platform {
 namespace {
 
 constexpr int GLYPH_HEIGHT = 16;
+// Far more than a font of every plane takes: a larger file is not read.
+constexpr std::size_t MAX_FONT_BYTES = std::size_t{64} << 20;
 
 ImageError font_error(const std::string& what, const std::string& path, int error) {
   return {ImageError::FONT_UNAVAILABLE,
           what + " the glyph font " + path + ": " + std::strerror(error)};
+}
+
+ImageError no_font(const std::string& path, const std::string& why) {
+  return {ImageError::FONT_UNAVAILABLE, "the glyph font " + path + " " + why};
+}
+
+// The whole of a regular file, or the error that stopped its reading. It is
+// opened without waiting, as a FIFO without a writer would wait forever.
+std::optional<ImageError> read_font_file(const std::string& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return font_error("cannot open", path, errno);
+  struct stat status {};
+  std::optional<ImageError> error;
+  if (::fstat(fd, &status) != 0) {
+    error = font_error("cannot read", path, errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    error = no_font(path, "is not a file");
+  } else {
+    // Read straight into the text, which grows when the file has grown.
+    std::size_t length = 0;
+    text.resize(std::min(static_cast<std::size_t>(status.st_size), MAX_FONT_BYTES) + 1);
+    for (ssize_t n; !error && (n = ::read(fd, text.data() + length, text.size() - length)) != 0;) {
+      if (n < 0) {
+        if (errno != EINTR) error = font_error("cannot read", path, errno);
+        continue;
+      }
+      length += static_cast<std::size_t>(n);
+      if (length > MAX_FONT_BYTES) {
+        error = no_font(path, "is too large");
+      } else if (length == text.size()) {
+        text.resize(std::min(2 * length, MAX_FONT_BYTES + 1));
+      }
+    }
+    text.resize(length);
+  }
+  ::close(fd);
+  return error;
 }
 
 // The rows of a glyph from its hex digits: 2 per row for 8 dots, 4 for 16.
@@ -67,22 +109,26 @@ std::optional<ImageError> GlyphFont::load(std::span<const char32_t> code_points)
   std::sort(wanted.begin(), wanted.end());
   wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
 
-  errno = 0;
-  std::ifstream in(path_);
-  if (!in) return font_error("cannot open", path_, errno);
+  std::string text;
+  if (std::optional<ImageError> error = read_font_file(path_, text)) return error;
   std::unordered_map<char32_t, std::optional<Glyph>> found;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::string_view text = line;
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    const std::size_t colon = text.find(':');
+  bool any_glyph = std::any_of(glyphs_.begin(), glyphs_.end(),
+                               [](const auto& entry) { return entry.second.has_value(); });
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view line = std::string_view(text).substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    const std::optional<char32_t> c = code_point_of(text, colon);
+    const std::optional<char32_t> c = code_point_of(line, colon);
     if (!c || !std::binary_search(wanted.begin(), wanted.end(), *c)) continue;
-    found[*c] = parse_glyph(text.substr(colon + 1));
+    std::optional<Glyph>& glyph = found[*c];
+    glyph = parse_glyph(line.substr(colon + 1));
+    any_glyph = any_glyph || glyph.has_value();
   }
-  // A read that stops short of the end of the file is an unreadable font.
-  if (in.bad() || !in.eof()) return font_error("cannot read", path_, errno != 0 ? errno : EIO);
+  // A file that gives none of the glyphs, and gave none before, is no font.
+  if (!any_glyph) return no_font(path_, "holds none of the glyphs needed");
   for (char32_t c : wanted) glyphs_[c] = found[c];  // nothing when the font lacks it
   return std::nullopt;
 }

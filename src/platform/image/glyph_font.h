@@ -33,7 +33,8 @@ class GlyphFont {
   const std::string& path() const { return path_; }
 
   // Reads those of these code points that were not asked for before, in one
-  // pass over the file. An error when the file cannot be opened or read.
+  // pass over the file. An error when the file cannot be opened or read, is
+  // not a regular file, or has given no glyph at all.
   std::optional<ImageError> load(std::span<const char32_t> code_points);
   // A glyph loaded before, or nullptr when the font has none for it.
   const Glyph* find(char32_t code_point) const;

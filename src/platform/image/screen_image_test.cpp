@@ -1,10 +1,14 @@
 #include "platform/image/screen_image.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/cp932.h"
 
@@ -246,17 +250,38 @@ class ScratchFolder : public ::testing::Test {
 
 using ScreenImageFont = ScratchFolder;
 
+// Whatever stands at the font's path, the image is made at once or refused:
+// a FIFO without a writer is not waited for, and a file that gives no glyph at
+// all, or is larger than any font, is no font.
 TEST_F(ScreenImageFont, MissingOrUnreadableFontIsAnErrorNamingTheFile) {
   Scene s;
   s.write("A");
-  for (const std::string& font : {path("none.hex"), path("")}) {
+  std::ofstream(path("empty.hex")).flush();
+  std::ofstream(path("text.hex")) << "not a font\n0041:no glyph\n";
+  std::filesystem::create_directory(path("folder.hex"));
+  std::ofstream(path("huge.hex")) << "0041:0000000018242442427E424242420000\n";
+  std::filesystem::resize_file(path("huge.hex"), std::uintmax_t{65} << 20);  // sparse
+  const std::string fifo = path("fifo.hex");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Should the FIFO be waited for, a writer comes after two seconds.
+  const std::jthread writer([&](const std::stop_token& done) {
+    for (int i = 0; i < 200 && !done.stop_requested(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  for (const std::string& font : {path("none.hex"), path(""), path("empty.hex"), path("text.hex"),
+                                  path("folder.hex"), path("huge.hex"), fifo}) {
     SCOPED_TRACE(font);
     ScreenImager imager(font);
+    const auto start = std::chrono::steady_clock::now();
     const ImageResult r = imager.compose(s.screen, s.plane, ImageStyle::SCREEN);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(r.image.width, 0);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error->kind, ImageError::FONT_UNAVAILABLE);
     EXPECT_NE(r.error->message.find(font), std::string::npos) << r.error->message;
-    EXPECT_EQ(r.image.width, 0);
     imager.set_font_path(DEFAULT_FONT_PATH);
     EXPECT_TRUE(imager.compose(s.screen, s.plane, ImageStyle::SCREEN).ok());
   }

@@ -308,10 +308,17 @@ TEST_F(Printer, PageThatCannotBeWrittenRingsTheBellOnceAndLeavesNoFile) {
   const auto read_only = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                          fs::perms::others_exec;
   const std::string font = platform::DEFAULT_FONT_PATH;
+  // Fonts that the unprivileged user can read.
+  fs::permissions(other.path(), fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::add);
+  std::ofstream(other.path() / "empty.hex").flush();
+  std::ofstream(other.path() / "text.hex") << "no glyph here\n";
   const Case cases[] = {
       {"read-only directory", {}, read_only, font},
       {"no directory", other.path() / "gone", fs::perms::owner_all, font},
       {"no font", {}, fs::perms::all, (other.path() / "no-font.hex").string()},
+      {"empty font", {}, fs::perms::all, (other.path() / "empty.hex").string()},
+      {"font without glyphs", {}, fs::perms::all, (other.path() / "text.hex").string()},
       {"no room", {}, fs::perms::all, font, true},
   };
   for (const Case& c : cases) {
