@@ -245,9 +245,13 @@ TEST(MonthDialog, TypedMonthStartsOnItsFirstDay) {
   EXPECT_TRUE(same_date(work_date, {2000, 2, 1}));
   EXPECT_EQ(chart_first_day_number, day_number({2000, 2, 1}));
   EXPECT_EQ(entry_state, ENTRY_CONFIRMED);
-  EXPECT_NE(output_from(*r, sj("\x1b[16;39H　　　　　　　　\x1b[19;20H　　月　\x1b[0v2\r\n\x1b[1v"
-                               "\x1b[2J")),
-            "");
+  // The whole dialog up to the chart's clear, exact: the cursor goes to row 20
+  // in the month mode too, though no day is asked there.
+  const std::string dialog = output_from(*r, sj("\x1b[16;14H" + MONTH_PROMPT));
+  EXPECT_EQ(dialog.substr(0, dialog.find("\x1b[2J") + 4),
+            sj("\x1b[16;14H" + MONTH_PROMPT + "\x1b[16;39H[実行]..今月" +
+               "\x1b[18;20H西暦年　\x1b[0v2000\r\n\x1b[1v" + "\x1b[16;39H　　　　　　　　" +
+               "\x1b[19;20H　　月　\x1b[0v2\r\n\x1b[1v" + "\x1b[20;20H\x1b[2J"));
 }
 
 // Notes how much had been written to the console at each delay.

@@ -67,11 +67,14 @@ bool enter_fields_once(bool birthday) {
     clear_dialog_area();
     return false;
   }
+  // The day's row is located in both modes; only the birthday asks for it.
+  locate(20, 20);
   if (!birthday) {
     work_date.day = 1;
     return true;
   }
-  work_date.day = ask_field(20, "　　日　");
+  print_text("　　日　");
+  work_date.day = read_field();
   if (work_date.day <= 0 || work_date.day >= 32) {
     clear_dialog_area();
     return false;
