@@ -1,5 +1,7 @@
 #include "console/delay.h"
 
+#include <algorithm>
+
 #include "console/number_syntax.h"
 #include "platform/machine.h"
 
@@ -12,8 +14,11 @@ void set_delay_unit() {
 }
 
 void delay(std::int32_t units) {
+  constexpr std::int64_t longest = LONGEST_DELAY_SECONDS * platform::ITERATIONS_PER_SECOND;
   const std::int64_t iterations = static_cast<std::int64_t>(units) * delay_unit;
-  if (iterations > 0) platform::machine().sleep_iterations(iterations);
+  if (iterations > 0) platform::machine().sleep_iterations(std::min(iterations, longest));
 }
 
-void reset_delay_globals() { delay_unit = 0; }
+void reset_delay_globals() {
+  delay_unit = 0;
+}

@@ -20,7 +20,12 @@ TEST(Delay, UnitsTimesTheDelayUnitFromMdelay) {
       {"0", 100, {}},
       {"-5", 100, {}},
       {std::nullopt, 0, {}},
-      {"2147483647", 200, {429496729400}},
+      // Every pause is capped at 5 seconds, 266000 iterations.
+      {"1330", 200, {266000}},
+      {"1331", 200, {266000}},
+      {"1331", 100, {133100}},
+      {"2147483647", 200, {266000}},
+      {"2147483647", 100, {266000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mdelay.value_or("unset"));
