@@ -10,6 +10,7 @@ namespace platform {
 namespace {
 
 constexpr std::uint8_t ESC = 27;
+constexpr std::uint8_t BEL = 7;
 // Longest parameter text kept; longer sequences are still read to their end.
 constexpr std::size_t MAX_PARAMETERS = 16;
 
@@ -36,31 +37,7 @@ void KeyDecoder::feed(std::uint8_t byte) {
       ground(byte);
       return;
     case State::ESCAPE:
-      if (byte == '[' || byte == 'O') {
-        state_ = State::CONTROL_SEQUENCE;
-        single_shift_ = byte == 'O';
-        pending_.clear();
-        return;
-      }
-      if (std::string_view("P]_^X").find(static_cast<char>(byte)) != std::string_view::npos) {
-        state_ = State::STRING;
-        return;
-      }
-      keys_.push_back(ESC);
-      state_ = State::GROUND;
-      ground(byte);
-      return;
-    case State::STRING:  // dropped up to its end, ST or BEL
-      if (byte == ESC) state_ = State::STRING_ESCAPE;
-      if (byte == '\a') state_ = State::GROUND;
-      return;
-    case State::STRING_ESCAPE:
-      if (byte == '\\') {
-        state_ = State::GROUND;
-      } else {  // another sequence cuts the string off
-        state_ = State::ESCAPE;
-        feed(byte);
-      }
+      escape(byte);
       return;
     case State::CONTROL_SEQUENCE:
       if (byte >= 0x40 && byte <= 0x7E) {
@@ -72,6 +49,17 @@ void KeyDecoder::feed(std::uint8_t byte) {
         ground(byte);
       }
       return;
+    case State::STRING:
+      string(byte);
+      return;
+    case State::STRING_ESCAPE:
+      if (byte == '\\') {  // the string terminator
+        state_ = State::GROUND;
+      } else {  // the string is cut off; the ESC begins something new
+        state_ = State::ESCAPE;
+        escape(byte);
+      }
+      return;
     case State::UTF8:
       if (byte >= 0x80 && byte <= 0xBF) {
         pending_.push_back(static_cast<char>(byte));
@@ -81,6 +69,34 @@ void KeyDecoder::feed(std::uint8_t byte) {
         ground(byte);
       }
       return;
+  }
+}
+
+void KeyDecoder::escape(std::uint8_t byte) {
+  if (byte == '[' || byte == 'O') {
+    state_ = State::CONTROL_SEQUENCE;
+    single_shift_ = byte == 'O';
+    pending_.clear();
+  } else if (std::string_view("P]_^X").find(static_cast<char>(byte)) != std::string_view::npos) {
+    state_ = State::STRING;  // DCS, OSC, APC, PM, SOS
+  } else {
+    keys_.push_back(ESC);
+    state_ = State::GROUND;
+    ground(byte);
+  }
+}
+
+// Inside a string: everything up to ESC \ or BEL is dropped, however late
+// the terminator comes. Replies hold no other control codes, so one (Enter,
+// Ctrl-C) ends the string and is a key.
+void KeyDecoder::string(std::uint8_t byte) {
+  if (byte == ESC) {
+    state_ = State::STRING_ESCAPE;
+  } else if (byte == BEL) {
+    state_ = State::GROUND;
+  } else if (byte < 0x20) {
+    state_ = State::GROUND;
+    ground(byte);
   }
 }
 
@@ -102,6 +118,7 @@ void KeyDecoder::ground(std::uint8_t byte) {
 
 void KeyDecoder::finish_sequence(std::uint8_t final_byte) {
   state_ = State::GROUND;
+  if (!single_shift_ && !pending_.empty() && final_byte == expected_final_) expected_final_ = 0;
   if (pending_.empty()) {
     if (const auto key = arrow(final_byte)) keys_.push_back(*key);
   } else if (!single_shift_ && pending_ == "3" && final_byte == '~') {
@@ -128,7 +145,12 @@ void KeyDecoder::finish_character() {
   for (char b : utf8_to_cp932(pending_)) keys_.push_back(static_cast<std::uint8_t>(b));
 }
 
+bool KeyDecoder::waiting() const {
+  return state_ == State::ESCAPE || state_ == State::UTF8;
+}
+
 void KeyDecoder::expire() {
+  if (!waiting()) return;
   if (state_ == State::ESCAPE) keys_.push_back(ESC);
   state_ = State::GROUND;
 }

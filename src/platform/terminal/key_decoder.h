@@ -1,7 +1,8 @@
 // Turns the bytes a terminal (or a pipe) sends for keys into the key bytes the
 // program polls: line ends, Backspace, Delete and the arrow keys mapped, every
-// other escape sequence dropped whole (the terminal's late replies too: control
-// sequences and DCS, OSC, APC strings), UTF-8 text converted to CP932.
+// other escape sequence dropped whole (the terminal's late replies too:
+// control sequences and DCS, OSC, APC strings, however late their bytes
+// come), UTF-8 text converted to CP932.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +27,13 @@ class KeyDecoder {
 
   // One byte as the terminal sent it.
   void feed(std::uint8_t byte);
-  // Whether a sequence has begun that further bytes may still complete.
-  bool waiting() const { return state_ != State::GROUND; }
-  // No further byte came in time: a lone ESC is 27, an unfinished escape
-  // sequence or UTF-8 character is dropped.
+  // Whether the meaning of what came last depends on time: an ESC that may
+  // begin a sequence, or a UTF-8 character begun. A control sequence or a
+  // string begun (its terminator's ESC too) waits for its end however long
+  // it takes, and is not this.
+  bool waiting() const;
+  // No further byte came in time: a lone ESC is 27, an unfinished UTF-8
+  // character is dropped.
   void expire();
   // The next key byte, if one is ready.
   std::optional<std::uint8_t> next();
@@ -37,11 +41,20 @@ class KeyDecoder {
   std::optional<PixelSize> take_cell_size();
   // Whether device attributes (CSI ? ... c) were dropped since the last call.
   bool take_device_attributes();
+  // How many key bytes are ready.
+  std::size_t ready() const { return keys_.size(); }
+
+  // The terminal owes a reply, a control sequence with this final byte, until
+  // one such has been read and dropped.
+  void expect_reply(std::uint8_t final_byte) { expected_final_ = final_byte; }
+  bool reply_expected() const { return expected_final_ != 0; }
 
  private:
   enum class State { GROUND, ESCAPE, CONTROL_SEQUENCE, STRING, STRING_ESCAPE, UTF8 };
 
   void ground(std::uint8_t byte);
+  void escape(std::uint8_t byte);
+  void string(std::uint8_t byte);
   void finish_sequence(std::uint8_t final_byte);
   void finish_character();
 
@@ -50,6 +63,7 @@ class KeyDecoder {
   bool single_shift_ = false;  // ESC O rather than ESC [
   std::string pending_;        // parameters of a sequence, or bytes of a character
   std::size_t utf8_length_ = 0;
+  std::uint8_t expected_final_ = 0;
   std::deque<std::uint8_t> keys_;
   std::optional<PixelSize> cell_size_;
   bool device_attributes_ = false;

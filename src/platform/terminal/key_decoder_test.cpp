@@ -7,15 +7,23 @@
 namespace platform {
 namespace {
 
+void feed(KeyDecoder& d, std::string_view bytes) {
+  for (char b : bytes) d.feed(static_cast<std::uint8_t>(b));
+}
+
+std::string keys_of(KeyDecoder& d) {
+  std::string keys;
+  while (const auto k = d.next()) keys.push_back(static_cast<char>(*k));
+  return keys;
+}
+
 // The key bytes for some terminal bytes; `timed_out` lets the wait for the
 // rest of a sequence run out at the end.
 std::string decode(std::string_view bytes, bool utf8 = true, bool timed_out = false) {
   KeyDecoder d(utf8);
-  for (char b : bytes) d.feed(static_cast<std::uint8_t>(b));
+  feed(d, bytes);
   if (timed_out) d.expire();
-  std::string keys;
-  while (const auto k = d.next()) keys.push_back(static_cast<char>(*k));
-  return keys;
+  return keys_of(d);
 }
 
 struct Case {
@@ -85,6 +93,78 @@ TEST(KeyDecoder, LoneEscapeOnlyWhenTheWaitRunsOut) {
   EXPECT_EQ(decode("\x1bO", true, true), "");
   EXPECT_EQ(decode("\xe3\x81", true, true), "");
   EXPECT_EQ(decode("\x1bP>|XTerm(3", true, true), "");
+}
+
+// Terminal replies that may come after the wait for them ran out, split
+// anywhere: each is dropped whole, the keys around it kept.
+TEST(KeyDecoder, LateRepliesAreDroppedWholeAtEverySplit) {
+  const Case replies[] = {
+      {"cursor report", "\x1b[12;1R", ""},
+      {"text area in pixels", "\x1b[4;425;640t", ""},
+      {"cell size", "\x1b[6;17;8t", ""},
+      {"sixel geometry", "\x1b[?2;0;640;425S", ""},
+      {"colour registers", "\x1b[?1;0;1024S", ""},
+      {"device attributes, empty last field", "\x1b[?62;c", ""},
+      {"device attributes, long", "\x1b[?63;1;2;4;6;9;15;16;22;28c", ""},
+      {"APC graphics answer", "\x1b_Gi=31;OK\x1b\\", ""},
+      {"DCS version", "\x1bP>|XTerm(379)\x1b\\", ""},
+      {"OSC background, ST", "\x1b]11;rgb:0000/0000/0000\x1b\\", ""},
+      {"OSC background, BEL", "\x1b]11;rgb:ffff/ffff/dddd\a", ""},
+      {"OSC with UTF-8", "\x1b]2;\xe5\xb9\xb4\x1b\\", ""},
+  };
+  for (const Case& c : replies) {
+    // k: the reply's first k bytes come in one read, the rest much later.
+    // After a lone ESC (k == 1) the wait does not run out: the machine holds
+    // such an ESC while a reply is owed.
+    for (std::size_t k = 1; k < c.bytes.size(); ++k) {
+      const std::string_view reply = c.bytes;
+      KeyDecoder d(true);
+      feed(d, "a");
+      feed(d, reply.substr(0, k));
+      if (k > 1) {
+        EXPECT_FALSE(d.waiting()) << c.what << ", split at " << k;
+        d.expire();
+      }
+      feed(d, reply.substr(k));
+      feed(d, "b");
+      EXPECT_EQ(keys_of(d), "ab") << c.what << ", split at " << k;
+    }
+    // Every byte apart, the wait running out after each but the ESC.
+    KeyDecoder d(true);
+    for (std::size_t i = 0; i < c.bytes.size(); ++i) {
+      d.feed(static_cast<std::uint8_t>(c.bytes[i]));
+      if (i > 0) d.expire();
+    }
+    EXPECT_FALSE(d.next()) << c.what << ", every byte apart";
+  }
+}
+
+TEST(KeyDecoder, StringsEndAtTheirTerminatorOrAControlKey) {
+  const Case cases[] = {
+      {"Enter cuts a string and is a key", "\x1b]11;rgb\rx", "\rx"},
+      {"Ctrl-C cuts a string and is a key", "\x1bPabc\x03", "\x03"},
+      {"an arrow after a cut string", "\x1b_Gi=1\x1b[C", "\x1c"},
+      {"ESC ESC inside a string: the first is a key", "\x1b]x\x1b\x1b[D", "\x1b\x1d"},
+      {"printable keys inside are dropped", "\x1b]abc\x1b\\def", "def"},
+      {"DEL and high bytes inside are dropped", "\x1bP\x7f\xff\x1b\\z", "z"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << c.what;
+  // The terminator's ESC waits for its backslash however long it takes.
+  EXPECT_EQ(decode("\x1b_Gi=31;OK\x1b", true, true), "");
+}
+
+TEST(KeyDecoder, AnOwedReplyIsPaidByItsFinalByteOnly) {
+  KeyDecoder d(true);
+  EXPECT_FALSE(d.reply_expected());
+  d.expect_reply('R');
+  feed(d, "\x1b[C\x1bOR\x1b[R\x1b[?62;c");
+  EXPECT_TRUE(d.reply_expected());  // an arrow, SS3 R, a bare CSI R, a DA1
+  d.feed(27);                       // the reply's ESC alone: the machine waits on, the rest comes
+  EXPECT_TRUE(d.waiting());
+  feed(d, "[12;1R");
+  EXPECT_FALSE(d.reply_expected());
+  EXPECT_EQ(d.next(), KEY_RIGHT);
+  EXPECT_FALSE(d.next());
 }
 
 TEST(KeyDecoder, Utf8TextBecomesCp932) {
