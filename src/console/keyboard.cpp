@@ -44,7 +44,13 @@ std::uint16_t wait_key() {
 }
 
 void flush_keys() {
+  // Only what is waiting when the flush starts: input that never runs out
+  // must not keep it going.
+  std::size_t waiting = platform::machine().keys_waiting();
   while (key_pending()) {
+    const std::size_t taken = last_key > 0xFF ? 2 : 1;
+    if (taken >= waiting) return;
+    waiting -= taken;
   }
 }
 

@@ -26,13 +26,11 @@ std::vector<int> codes(const Script& script) {
 TEST(KeyPoll, DeliversCodes) {
   EXPECT_EQ(codes(Script().type("a\r\t ")), (std::vector<int>{'a', 13, 9, 32}));
   // DEL and the 0 prefix both read as ESC.
-  EXPECT_EQ(codes(Script().burst("\x7f").burst(std::string(1, '\0'))),
-            (std::vector<int>{27, 27}));
+  EXPECT_EQ(codes(Script().burst("\x7f").burst(std::string(1, '\0'))), (std::vector<int>{27, 27}));
   // A lead byte takes the next byte at once as its second byte.
   const std::string nen = sj("年");
-  EXPECT_EQ(codes(Script().burst(nen)),
-            (std::vector<int>{static_cast<unsigned char>(nen[0]) * 256 +
-                              static_cast<unsigned char>(nen[1])}));
+  EXPECT_EQ(codes(Script().burst(nen)), (std::vector<int>{static_cast<unsigned char>(nen[0]) * 256 +
+                                                          static_cast<unsigned char>(nen[1])}));
   // A lead byte with nothing after it.
   EXPECT_EQ(codes(Script().burst("\x88")), (std::vector<int>{0x8800}));
 }
@@ -42,6 +40,33 @@ TEST(FlushKeys, DropsKeysTypedAheadOnly) {
   harness::attach(m, {.script = Script().ahead("abc").type("d")});
   flush_keys();
   EXPECT_EQ(wait_key(), 'd');
+}
+
+TEST(FlushKeys, EndlessInputLosesOnlyWhatWasWaiting) {
+  struct Case {
+    const char* what;
+    std::string ahead;
+    int endless;
+    int key;  // what wait_key returns after the flush
+  };
+  const Case cases[] = {
+      {"a pipe of y after keys typed ahead", "abc", 'y', 'y'},
+      {"zero bytes (ESC) alone", "", 0, 27},
+      {"a double-byte character typed ahead", sj("年"), 'n', 'n'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::TestMachine m;
+    harness::attach(m, {});
+    m.keys.assign(c.ahead.begin(), c.ahead.end());  // then input without end
+    m.endless_key = c.endless;
+    try {
+      flush_keys();
+      EXPECT_EQ(wait_key(), c.key);
+    } catch (const ProgramExit&) {
+      ADD_FAILURE() << "the flush read on until the keyboard gave out";
+    }
+  }
 }
 
 TEST(WaitKey, WaitsBetweenEmptyPolls) {

@@ -42,6 +42,9 @@ class Machine {
 
   // Keyboard: one byte without waiting, or NO_KEY, or KEYBOARD_ENDED.
   virtual int poll_key() = 0;
+  // How many key bytes are waiting now, whatever the keyboard holds taken in
+  // (a bounded amount of input that never runs out).
+  virtual std::size_t keys_waiting() = 0;
   // Blocks until a key may be there; called between two empty polls.
   virtual void wait_for_key() = 0;
   // Whether an interrupt (Ctrl-C, SIGINT) was recorded; clears the record.

@@ -5,7 +5,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -24,8 +26,20 @@ constexpr int PROBE_TIMEOUT_MS = 200;
 // A key's escape sequence comes in one write; this covers one split over a
 // slow link. No further byte within it makes an ESC a key of its own.
 constexpr int ESCAPE_WAIT_MS = 25;
+// While an answer to the start's queries is owed, this long after them an ESC
+// that came alone waits for the rest of the reply it may begin.
+constexpr int LATE_REPLY_MS = 1000;
+// The most input a flush takes in: a pipe's capacity.
+constexpr std::size_t MAX_TYPED_AHEAD = 64 * 1024;
+constexpr std::size_t READ_BYTES = 256;
 // Written at the end before the program owns the screen.
 constexpr std::string_view INLINE_FAREWELL = "\x1b[0m\x1b[?25h";
+
+std::int64_t monotonic_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 bool locale_is_utf8() {
   const char* codeset = nl_langinfo(CODESET);
@@ -71,6 +85,10 @@ TerminalStart start_terminal() {
         replies = query_display(STDIN_FILENO, STDOUT_FILENO, PROBE_TIMEOUT_MS, *probe.origin,
                                 settings.kitty_query, start.typed_ahead);
       }
+      // The last answer that did not come in time: a cursor report, or the
+      // device attributes that end the batch.
+      if (!probe.origin) start.owed_reply = 'R';
+      if (probe.origin && !replies.finished) start.owed_reply = 'c';
     }
     start.display = choose_display(replies, window_size(), settings);
     set_farewell(INLINE_FAREWELL, start.display);
@@ -83,6 +101,10 @@ TerminalStart start_terminal() {
 
 RealMachine::RealMachine(int argc, char** argv) : start_(start_terminal()) {
   for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
+  if (start_.owed_reply != 0) {
+    keys_.expect_reply(start_.owed_reply);
+    reply_deadline_ms_ = monotonic_ms() + LATE_REPLY_MS;
+  }
   for (char b : start_.typed_ahead) keys_.feed(static_cast<std::uint8_t>(b));
   renderer_.set_picture_display(start_.display);
 }
@@ -202,32 +224,54 @@ void RealMachine::take_cell_size() {
   renderer_.set_picture_display(start_.display);
 }
 
-// Reads what the keyboard has sent, waiting up to `timeout_ms` for it; false
-// when nothing came.
-bool RealMachine::read_keyboard(int timeout_ms) {
-  if (keyboard_ended_) return false;
+// Reads what the keyboard has sent, waiting up to `timeout_ms` for it; the
+// number of bytes read, 0 when nothing came.
+std::size_t RealMachine::read_keyboard(int timeout_ms) {
+  if (keyboard_ended_) return 0;
   pollfd p{STDIN_FILENO, POLLIN, 0};
-  if (::poll(&p, 1, timeout_ms) <= 0) return false;
-  char buffer[256];
+  if (::poll(&p, 1, timeout_ms) <= 0) return 0;
+  char buffer[READ_BYTES];
   const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
   if (n > 0) {
     for (ssize_t i = 0; i < n; ++i) keys_.feed(static_cast<std::uint8_t>(buffer[i]));
     take_cell_size();
-    return true;
+    return static_cast<std::size_t>(n);
   }
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
   keyboard_ended_ = true;
-  return false;
+  return 0;
+}
+
+// How long an ESC waits for the byte after it.
+int RealMachine::escape_wait_ms() const {
+  if (!keys_.reply_expected()) return ESCAPE_WAIT_MS;
+  return static_cast<int>(
+      std::clamp<std::int64_t>(reply_deadline_ms_ - monotonic_ms(), ESCAPE_WAIT_MS, LATE_REPLY_MS));
+}
+
+// Takes in what the keyboard holds, up to about `at_most` bytes, then lets
+// time decide what an ESC or a character left unfinished at its end is.
+void RealMachine::take_input(std::size_t at_most) {
+  for (std::size_t taken = 0; taken < at_most;) {
+    const std::size_t n = read_keyboard(0);
+    if (n < READ_BYTES) break;
+    taken += n;
+  }
+  while (keys_.waiting() && read_keyboard(escape_wait_ms()) > 0) {
+  }
+  if (keys_.waiting()) keys_.expire();
 }
 
 int RealMachine::poll_key() {
   if (const auto key = keys_.next()) return *key;
-  read_keyboard(0);
-  while (keys_.waiting() && read_keyboard(ESCAPE_WAIT_MS)) {
-  }
-  if (keys_.waiting()) keys_.expire();
+  take_input(1);
   if (const auto key = keys_.next()) return *key;
   return keyboard_ended_ ? KEYBOARD_ENDED : NO_KEY;
+}
+
+std::size_t RealMachine::keys_waiting() {
+  take_input(MAX_TYPED_AHEAD);
+  return keys_.ready();
 }
 
 void RealMachine::wait_for_key() {

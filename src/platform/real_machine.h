@@ -29,6 +29,9 @@ struct TerminalStart {
   AmbiguousWidth width = AmbiguousWidth::UNKNOWN;
   PictureDisplay display;
   std::string typed_ahead;
+  // The final byte of the start's last query's reply, where it did not come
+  // in time; 0 when every answer came.
+  std::uint8_t owed_reply = 0;
 };
 
 class RealMachine : public Machine {
@@ -45,6 +48,7 @@ class RealMachine : public Machine {
   void set_dot_mode(int dot_mode) override;
   void console_write(std::string_view bytes) override;
   int poll_key() override;
+  std::size_t keys_waiting() override;
   void wait_for_key() override;
   bool take_interrupt() override;
   void enable_interrupt_key() override;
@@ -59,7 +63,9 @@ class RealMachine : public Machine {
  private:
   void present(bool final);
   void repaint();
-  bool read_keyboard(int timeout_ms);
+  std::size_t read_keyboard(int timeout_ms);
+  void take_input(std::size_t at_most);
+  int escape_wait_ms() const;
   void ask_cell_size(std::string& out);
   void take_cell_size();
   void ring_bell();
@@ -77,6 +83,7 @@ class RealMachine : public Machine {
   std::string pending_;  // bytes held for the next moment the program waits, sleeps or ends
   bool owned_ = false;   // the program has cleared the screen: frames show it
   KeyDecoder keys_{start_.utf8_locale};
+  std::int64_t reply_deadline_ms_ = 0;  // on the monotonic clock
   bool keyboard_ended_ = false;
   bool cell_size_asked_ = false;  // since a resize, in sixel mode
 };

@@ -1,5 +1,7 @@
 #include "platform/test_machine.h"
 
+#include <algorithm>
+
 namespace platform {
 
 std::optional<std::string> TestMachine::environment(std::string_view name) {
@@ -27,7 +29,11 @@ void TestMachine::console_write(std::string_view bytes) {
 }
 
 int TestMachine::poll_key() {
-  if (keys.empty()) return KEYBOARD_ENDED;
+  if (keys.empty()) {
+    if (!endless_key || endless_left_ == 0) return KEYBOARD_ENDED;
+    --endless_left_;
+    return *endless_key;
+  }
   const int next = keys.front();
   keys.pop_front();
   if (next == SCRIPT_INTERRUPT) {
@@ -35,6 +41,12 @@ int TestMachine::poll_key() {
     return NO_KEY;
   }
   return next;
+}
+
+std::size_t TestMachine::keys_waiting() {
+  const auto pause = std::find_if(keys.begin(), keys.end(), [](int k) { return k < 0; });
+  const auto n = static_cast<std::size_t>(pause - keys.begin());
+  return n + (pause == keys.end() && endless_key ? 1 : 0);
 }
 
 void TestMachine::wait_for_key() {

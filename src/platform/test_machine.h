@@ -45,6 +45,10 @@ class TestMachine : public Machine {
   std::map<std::string, std::string, std::less<>> env;
   SystemDate date{2026, 12, 21, 2};
   std::deque<int> keys;
+  // When set, the keyboard never runs dry after the script: this key waits
+  // at every poll, as from a pipe of an endless source. It gives out after a
+  // million keys, so that a loop that never stops reading fails, not hangs.
+  std::optional<int> endless_key;
   int printer_query_status = 0;
   // When set, the graphics driver's answer to every call.
   std::optional<int> graphics_status;
@@ -81,6 +85,9 @@ class TestMachine : public Machine {
   void set_dot_mode(int mode) override;
   void console_write(std::string_view bytes) override;
   int poll_key() override;
+  // The script's keys up to its next moment with nothing pending; one for
+  // endless input.
+  std::size_t keys_waiting() override;
   void wait_for_key() override;
   bool take_interrupt() override;
   void enable_interrupt_key() override { interrupt_key_enabled = true; }
@@ -97,6 +104,7 @@ class TestMachine : public Machine {
 
  private:
   bool interrupt_ = false;
+  int endless_left_ = 1'000'000;
   std::unique_ptr<PrinterService> printer_service_;
 };
 
