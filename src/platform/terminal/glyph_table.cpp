@@ -21,6 +21,15 @@ std::string plain_text(std::uint8_t lead, std::uint8_t trail) {
   return characters(text) == 1 ? text : std::string(REPLACEMENT);
 }
 
+// Whether the text holds a block element (U+2580 to U+259F).
+bool has_block_element(std::string_view utf8) {
+  for (std::size_t at = utf8.find("\xE2\x96"); at != std::string_view::npos;
+       at = utf8.find("\xE2\x96", at + 1)) {
+    if (at + 2 < utf8.size() && static_cast<unsigned char>(utf8[at + 2]) <= 0x9F) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 GlyphTable::GlyphTable(AmbiguousWidth width) : width_(width) {
@@ -34,8 +43,9 @@ const DoubleByteGlyph& GlyphTable::double_byte(std::uint8_t lead, std::uint8_t t
   auto found = double_.find(key);
   if (found == double_.end()) {
     const std::string plain = plain_text(lead, trail);
-    found =
-        double_.emplace(key, DoubleByteGlyph{two_column_text(plain, width_), plain.size()}).first;
+    std::string text = two_column_text(plain, width_);
+    const bool block = has_block_element(text);
+    found = double_.emplace(key, DoubleByteGlyph{std::move(text), plain.size(), block}).first;
   }
   return found->second;
 }

@@ -15,6 +15,9 @@ namespace platform {
 struct DoubleByteGlyph {
   std::string text;
   std::size_t plain_bytes;
+  // Drawn with block elements, which some terminals smear a pixel into the
+  // cells beside them.
+  bool block;
 };
 
 class GlyphTable {

@@ -176,6 +176,23 @@ void TerminalRenderer::compose(const ScreenModel& screen, const GraphicsPlane& p
   }
 }
 
+// A block element that goes may leave its smear on the cells beside it
+// (xterm's antialiased full block): those cells are written again too.
+void TerminalRenderer::mark_smeared_neighbours() {
+  std::vector<std::size_t> smeared;
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column < columns_; ++column) {
+      const std::size_t i = index(row, column);
+      const Shown& s = terminal_.shown[i];
+      if (s.kind != Shown::DOUBLE || !glyphs_.double_byte(s.first, s.second).block) continue;
+      if (wanted_[i] == s && wanted_[i + 1] == terminal_.shown[i + 1]) continue;
+      if (column > 1) smeared.push_back(i - 1);
+      if (column + 2 <= columns_) smeared.push_back(i + 2);
+    }
+  }
+  for (std::size_t i : smeared) terminal_.shown[i].kind = Shown::STALE;
+}
+
 int TerminalRenderer::unit_width(int row, int column) const {
   return wanted_[index(row, column)].kind == Shown::DOUBLE ? 2 : 1;
 }
@@ -219,6 +236,7 @@ void TerminalRenderer::draw_unit(int row, int column, std::string& out,
       append_braille(out, s.first);
       break;
     case Shown::DOUBLE_TAIL:
+    case Shown::STALE:  // only ever what the terminal shows, never wanted
       break;
   }
 }
@@ -438,6 +456,7 @@ void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& pla
   if (mode_ == PictureKind::KITTY && plane_new) send_kitty_picture(plane, out);
   if (mode_ == PictureKind::SIXEL) send_sixel_pictures(plane, plane_new, out);
   picture_generation_ = plane.generation();
+  mark_smeared_neighbours();
   count_changes();
   // Two orders of drawing; the shorter is sent.
   Terminal by_rows = terminal_;

@@ -63,7 +63,8 @@ class TerminalRenderer {
  private:
   // One terminal cell as shown.
   struct Shown {
-    enum Kind : std::uint8_t { BLANK, SINGLE, DOUBLE, DOUBLE_TAIL, BRAILLE };
+    // STALE: the terminal's cell may be smeared; it is written again.
+    enum Kind : std::uint8_t { BLANK, SINGLE, DOUBLE, DOUBLE_TAIL, BRAILLE, STALE };
     Kind kind = BLANK;
     std::uint8_t first = 0;   // the byte, the lead byte, or the braille pattern
     std::uint8_t second = 0;  // the trail byte, or the palette colour
@@ -83,6 +84,7 @@ class TerminalRenderer {
   void compose(const ScreenModel& screen, const GraphicsPlane& plane);
   Shown blank_or_braille(int row, int column, Attributes attributes) const;
   void update_braille(const GraphicsPlane& plane);
+  void mark_smeared_neighbours();
   int unit_width(int row, int column) const;
   bool unit_changed(const Terminal& t, int row, int column) const;
   std::optional<Rendition> rendition_of(const Shown& s) const;

@@ -18,7 +18,8 @@ std::string sj(std::string_view utf8) {
 
 // A small terminal emulator: what a UTF-8 terminal with wrapping off shows
 // after the renderer's bytes, with ambiguous-width characters drawn narrow or
-// wide. Writing outside the screen is recorded as a fault.
+// wide. Writing outside the screen is recorded as a fault. Like xterm, it
+// smears a block element into the cells beside it, until they are written.
 class VirtualTerminal {
  public:
   struct Glyph {
@@ -32,7 +33,8 @@ class VirtualTerminal {
       : rows_(rows),
         columns_(columns),
         ambiguous_wide_(ambiguous_wide),
-        grid_(static_cast<std::size_t>(rows * columns)) {}
+        grid_(static_cast<std::size_t>(rows * columns)),
+        smeared_(grid_.size()) {}
 
   void feed(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
@@ -52,6 +54,18 @@ class VirtualTerminal {
     std::string s;
     for (int c = 1; c <= columns_; ++c) s += at(row, c).text;
     return s;
+  }
+  // Cells smeared by a block element that is no longer beside them.
+  int stale_smears() const {
+    int n = 0;
+    for (int r = 1; r <= rows_; ++r) {
+      for (int c = 1; c <= columns_; ++c) {
+        const bool beside_block =
+            (c > 1 && is_block(at(r, c - 1).text)) || (c < columns_ && is_block(at(r, c + 1).text));
+        n += smeared_[index(r, c)] && !beside_block;
+      }
+    }
+    return n;
   }
   // Where two terminals differ first, for a readable failure; empty if nowhere.
   std::string difference(const VirtualTerminal& o) const {
@@ -76,6 +90,10 @@ class VirtualTerminal {
  private:
   std::size_t index(int row, int column) const {
     return static_cast<std::size_t>((row - 1) * columns_ + (column - 1));
+  }
+  static bool is_block(const std::string& text) {
+    return text.size() == 3 && text.compare(0, 2, "\xE2\x96") == 0 &&
+           static_cast<unsigned char>(text[2]) <= 0x9F;
   }
   static std::size_t utf8_length(unsigned char b) {
     return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
@@ -130,6 +148,11 @@ class VirtualTerminal {
     const int foreground = text == " " && !reverse_ ? 0 : foreground_;
     grid_[index(cursor_row, cursor_column)] = Glyph{text, foreground, reverse_};
     if (w == 2) grid_[index(cursor_row, cursor_column + 1)] = Glyph{"", foreground_, reverse_};
+    for (int k = 0; k < w; ++k) smeared_[index(cursor_row, cursor_column + k)] = false;
+    if (is_block(text)) {
+      if (cursor_column > 1) smeared_[index(cursor_row, cursor_column - 1)] = true;
+      if (cursor_column + w <= columns_) smeared_[index(cursor_row, cursor_column + w)] = true;
+    }
     cursor_column = std::min(cursor_column + w, columns_);  // wrapping is off
     if (wrapping) ++faults;
   }
@@ -175,6 +198,7 @@ class VirtualTerminal {
         break;
       case 'J':
         for (Glyph& g : grid_) g = Glyph{};
+        smeared_.assign(smeared_.size(), false);
         break;
       case 'm':
         for (int v : p) {
@@ -208,6 +232,7 @@ class VirtualTerminal {
   int rows_, columns_;
   bool ambiguous_wide_;
   std::vector<Glyph> grid_;
+  std::vector<bool> smeared_;
   int foreground_ = 0;
   bool reverse_ = false;
   std::pair<int, int> saved_{1, 1};
@@ -298,6 +323,45 @@ TEST(TerminalRenderer, SendsOnlyWhatChanged) {
   EXPECT_EQ(d.show(), "\x1b[H\x1b[32m⠁\x1b[9H");
 }
 
+// Block letters drawn narrow are full blocks, which smear into the cells
+// beside them: when a block goes, those cells are written again.
+TEST(TerminalRenderer, BlocksThatGoLeaveNoSmear) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+    bool plane = false;  // lit dots under row 6
+  };
+  const Case cases[] = {
+      {"blocks go blank", "\x1b[6;10H" + sj("■■"), "\x1b[6;10H" + sj("　　")},
+      {"one block of two goes", "\x1b[6;10H" + sj("■■"), "\x1b[6;12H  "},
+      {"a block becomes text", "\x1b[6;10H" + sj("■"), "\x1b[6;10Hab"},
+      {"at the ends of the row", "\x1b[6;1H" + sj("■") + "\x1b[6;79H" + sj("■"),
+       "\x1b[6;1H  \x1b[6;79H  "},
+      {"beside double-byte text", "\x1b[6;8H" + sj("年■年"), "\x1b[6;10H  "},
+      {"over the plane", "\x1b[6;10H" + sj("■"), "\x1b[6;10H  ", true},
+      {"the screen cleared", "\x1b[6;10H" + sj("■■") + "\x1b[7;10H" + sj("■"), "\x1b[2J"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Display d(AmbiguousWidth::NARROW);
+    if (c.plane) {
+      for (int x = 0; x < 80 * 8; ++x) d.plane.set(x, 5 * 16, 3);
+    }
+    d.show("\x1b[2J\x1b[1v");
+    d.show(c.before);
+    EXPECT_EQ(d.terminal.stale_smears(), 0);
+    d.show(c.after);
+    EXPECT_EQ(d.terminal.stale_smears(), 0);
+    EXPECT_EQ(d.terminal.faults, 0);
+    Display whole(AmbiguousWidth::NARROW);
+    whole.screen = d.screen;
+    whole.plane = d.plane;
+    whole.show();
+    EXPECT_EQ(d.terminal.difference(whole.terminal), "");
+  }
+}
+
 TEST(TerminalRenderer, SmallTerminalShowsWhatFits) {
   Display d(AmbiguousWidth::NARROW, false, 10, 40);
   d.show("\x1b[2J\x1b[1;35H" + sj("あいうえお") + "\x1b[12;1Hbelow\x1b[10;38HABCDE");
@@ -377,6 +441,7 @@ TEST(TerminalRenderer, DifferencesAddUpToTheWholeScreen) {
       whole.show();
       ASSERT_EQ(step.terminal.difference(whole.terminal), "") << "round " << round;
       ASSERT_EQ(step.terminal.faults, 0);
+      ASSERT_EQ(step.terminal.stale_smears(), 0) << "round " << round;
       ASSERT_EQ(step.terminal.cursor_visible, step.screen.cursor_visible());
     }
   }
