@@ -1,5 +1,5 @@
 // The real program's keyboard: input that never runs out, and a terminal that
-// answers the start-up probe late and in pieces, as over a slow link.
+// answers the start's queries late and in pieces, as over a slow link.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -72,13 +72,18 @@ class SlowTerminal {
     if (pid_ > 0) finish(0ms);
     close(master_);
   }
-  // Reads the program's output until it holds `text` and then has been quiet
-  // for `quiet`; false when the text does not come within 5 s.
+  // Reads the program's output until it holds `text` after what the last
+  // call found, and then has been quiet for `quiet`; false when the text does
+  // not come within 5 s.
   bool read_until(const std::string& text, std::chrono::milliseconds quiet) {
     const auto deadline = Clock::now() + 5s;
     while (Clock::now() < deadline) {
-      const bool seen = output.find(text) != std::string::npos;
-      if (!read_for(seen ? quiet : 50ms) && seen) return true;
+      const std::size_t at = output.find(text, found_);
+      const bool seen = at != std::string::npos;
+      if (!read_for(seen ? quiet : 50ms) && seen) {
+        found_ = at + text.size();
+        return true;
+      }
     }
     return false;
   }
@@ -108,29 +113,43 @@ class SlowTerminal {
  private:
   int master_ = -1;
   pid_t pid_ = -1;
+  std::size_t found_ = 0;
 };
 
 const std::string CONFIRMATION = "再入力";
 
-// The probe's cursor report comes only after the probe gave up waiting, in
-// two pieces 100 ms apart: it reaches the program as no key at all, and a
-// lone Esc afterwards is the Esc key at once.
-TEST(SlowTerminal, LateSplitCursorReportIsNoKey) {
+// A reply to the start's queries comes only after the start gave up waiting,
+// in pieces 100 ms apart: the width probe's cursor report, or, where the
+// probe was answered, the device attributes that end the display queries.
+// It reaches the program as no key at all, and a lone Esc afterwards is the
+// Esc key at once.
+TEST(SlowTerminal, LateSplitReplyIsNoKey) {
   struct Case {
     const char* what;
+    bool answers_probe;
     std::vector<std::string> pieces;
   };
   const Case cases[] = {
-      {"ESC alone, then the rest", {"\x1b", "[12;1R"}},
-      {"cut in its numbers", {"\x1b[12", ";1R"}},
-      {"in three pieces", {"\x1b", "[12;", "1R"}},
-      {"whole", {"\x1b[12;1R"}},
+      {"report: ESC alone, then the rest", false, {"\x1b", "[12;1R"}},
+      {"report: cut in its numbers", false, {"\x1b[12", ";1R"}},
+      {"report: in three pieces", false, {"\x1b", "[12;", "1R"}},
+      {"report: whole", false, {"\x1b[12;1R"}},
+      {"attributes: ESC alone, then the rest", true, {"\x1b", "[?62;c"}},
+      {"attributes after a version string, ESC alone",
+       true,
+       {"\x1bP>|XTerm(379)\x1b", "\\\x1b", "[?64;1;2;6c"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SlowTerminal t;
     ASSERT_TRUE(t.read_until("\x1b[6n", 0ms));
-    ASSERT_TRUE(t.read_until(CONFIRMATION, 100ms));  // the probe gave up; the program waits
+    if (c.answers_probe) {
+      t.send("\x1b[3;1R");
+      ASSERT_TRUE(t.read_until("\x1b[6n", 0ms));
+      t.send("\x1b[3;2R");
+      ASSERT_TRUE(t.read_until("\x1b[c", 0ms));  // the device attributes, never answered
+    }
+    ASSERT_TRUE(t.read_until(CONFIRMATION, 100ms));  // the start gave up; the program waits
     for (const std::string& piece : c.pieces) {
       t.send(piece);
       std::this_thread::sleep_for(100ms);
