@@ -26,8 +26,8 @@ constexpr int PROBE_TIMEOUT_MS = 200;
 // A key's escape sequence comes in one write; this covers one split over a
 // slow link. No further byte within it makes an ESC a key of its own.
 constexpr int ESCAPE_WAIT_MS = 25;
-// While an answer to the start's queries is owed, this long after them an ESC
-// that came alone waits for the rest of the reply it may begin.
+// While an answer to a query is owed, this long after the query an ESC that
+// came alone waits for the rest of the reply it may begin.
 constexpr int LATE_REPLY_MS = 1000;
 // The most input a flush takes in: a pipe's capacity.
 constexpr std::size_t MAX_TYPED_AHEAD = 64 * 1024;
@@ -101,10 +101,7 @@ TerminalStart start_terminal() {
 
 RealMachine::RealMachine(int argc, char** argv) : start_(start_terminal()) {
   for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
-  if (start_.owed_reply != 0) {
-    keys_.expect_reply(start_.owed_reply);
-    reply_deadline_ms_ = monotonic_ms() + LATE_REPLY_MS;
-  }
+  if (start_.owed_reply != 0) owe_reply(start_.owed_reply);
   for (char b : start_.typed_ahead) keys_.feed(static_cast<std::uint8_t>(b));
   renderer_.set_picture_display(start_.display);
 }
@@ -209,6 +206,7 @@ void RealMachine::present(bool final) {
 void RealMachine::ask_cell_size(std::string& out) {
   if (start_.display.kind != PictureKind::SIXEL) return;
   out += "\x1b[16t\x1b[c";
+  owe_reply('c');
   cell_size_asked_ = true;
   PictureDisplay waiting = start_.display;
   waiting.cell.reset();
@@ -240,6 +238,12 @@ std::size_t RealMachine::read_keyboard(int timeout_ms) {
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
   keyboard_ended_ = true;
   return 0;
+}
+
+// The terminal owes a reply ending in `final_byte` to what was just asked.
+void RealMachine::owe_reply(std::uint8_t final_byte) {
+  keys_.expect_reply(final_byte);
+  reply_deadline_ms_ = monotonic_ms() + LATE_REPLY_MS;
 }
 
 // How long an ESC waits for the byte after it.

@@ -65,6 +65,7 @@ class RealMachine : public Machine {
   void repaint();
   std::size_t read_keyboard(int timeout_ms);
   void take_input(std::size_t at_most);
+  void owe_reply(std::uint8_t final_byte);
   int escape_wait_ms() const;
   void ask_cell_size(std::string& out);
   void take_cell_size();
