@@ -1,7 +1,9 @@
-// A fixed clock for the real program, by preloading libfaketime directly.
-// The faketime command is not used: it keeps a semaphore named after its
-// process id in /dev/shm, a run killed with its terminal leaves it behind, and
-// a later faketime that gets the same process id then refuses to start.
+// A fixed clock for the real program, by preloading libfaketime directly,
+// with one shared-memory pair of the test process for all the programs it
+// starts. The faketime command is not used: it keeps a semaphore named after
+// its process id in /dev/shm, a run killed with its terminal leaves it behind,
+// and a later faketime that gets the same process id then refuses to start;
+// the library alone does the same with its own pair.
 #pragma once
 
 #include <string>
