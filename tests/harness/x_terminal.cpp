@@ -1,0 +1,151 @@
+#include "harness/x_terminal.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <string_view>
+#include <thread>
+
+#include "harness/shell.h"
+
+namespace harness {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The parts one after the other. (Appended: GCC 12 warns wrongly about
+// chains of + on temporaries.)
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view part : parts) out.append(part);
+  return out;
+}
+
+// Runs a shell command in a process group of its own, in `directory`, with
+// DISPLAY set when `display` is given.
+pid_t start(const std::string& command, const fs::path& directory, const std::string& display) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::setpgid(0, 0);
+  if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(127);
+  if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+  ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+  ::_exit(127);
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(-pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+std::optional<platform::RgbImage> read_png(const fs::path& path) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return std::nullopt;
+  png.format = PNG_FORMAT_RGB;
+  platform::RgbImage image;
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  image.pixels.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
+    png_image_free(&png);
+    return std::nullopt;
+  }
+  return image;
+}
+
+}  // namespace
+
+XTerminal::XTerminal(const std::string& terminal, const fs::path& directory)
+    : directory_(directory) {
+  int display_pipe[2];
+  if (::pipe(display_pipe) != 0) return;
+  server_ = start(joined({"exec Xvfb -displayfd ", std::to_string(display_pipe[1]),
+                          " -screen 0 1280x800x24 -nolisten tcp 2>/dev/null"}),
+                  {}, "");
+  ::close(display_pipe[1]);
+  pollfd p{display_pipe[0], POLLIN, 0};
+  char number[16] = {};
+  if (::poll(&p, 1, 5000) == 1 && ::read(display_pipe[0], number, sizeof number - 1) > 0) {
+    display_ = joined({":", std::to_string(std::atoi(number))});
+  }
+  ::close(display_pipe[0]);
+  if (display_.empty()) return;
+  terminal_ = start(joined({"exec ", terminal, " >/dev/null 2>&1"}), directory, display_);
+}
+
+XTerminal::~XTerminal() {
+  stop(terminal_);
+  stop(server_);
+}
+
+std::string XTerminal::x(const std::string& command) const {
+  return output_of(joined({"DISPLAY=", display_, " ", command, " 2>/dev/null"}));
+}
+
+// No window manager gives the terminal the keyboard: the first key focuses
+// its window.
+void XTerminal::key(const std::string& keysym) const {
+  const char* focus = focused_ ? "" : "search --sync --onlyvisible --class . windowfocus --sync ";
+  focused_ = true;
+  x(joined({"xdotool ", focus, "key ", quoted(keysym)}));
+}
+
+std::optional<platform::RgbImage> XTerminal::screenshot() const {
+  const fs::path shot = directory_ / "screen.png";
+  std::error_code ignored;
+  fs::remove(shot, ignored);
+  x(joined({"import -window root ", quoted(shot.string())}));
+  last_ = read_png(shot);
+  return last_;
+}
+
+platform::RgbImage XTerminal::window_of(const platform::RgbImage& screen) const {
+  const std::string geometry =
+      x("xdotool search --onlyvisible --class . getwindowgeometry %1 | grep Geometry");
+  int width = screen.width, height = screen.height;
+  std::sscanf(geometry.c_str(), " Geometry: %dx%d", &width, &height);
+  platform::RgbImage part =
+      platform::RgbImage::blank(std::min(width, screen.width), std::min(height, screen.height));
+  for (int y = 0; y < part.height; ++y) {
+    for (int x = 0; x < part.width; ++x) part.set(x, y, screen.at(x, y));
+  }
+  return part;
+}
+
+bool XTerminal::wait_until(const std::function<bool(const platform::RgbImage&)>& ready,
+                           std::chrono::milliseconds limit) const {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  do {
+    if (const std::optional<platform::RgbImage> image = screenshot(); image && ready(*image)) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+std::string missing_x_programs(const std::vector<const char*>& terminal) {
+  std::string missing;
+  std::vector<const char*> programs{"Xvfb", "xdotool", "import"};
+  programs.insert(programs.end(), terminal.begin(), terminal.end());
+  for (const char* program : programs) {
+    if (!installed(program)) missing.append(missing.empty() ? "" : " ").append(program);
+  }
+  return missing;
+}
+
+}  // namespace harness

@@ -1,0 +1,293 @@
+// The program in real X terminals under Xvfb: xterm as a VT340 shows the
+// graphics plane as sixel pictures, compared pixel by pixel with the screen
+// image of the same screen; Debian's kitty, too old for pictures under the
+// text, is given braille. The date is fixed by libfaketime.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "harness/fixed_time.h"
+#include "harness/screenshot.h"
+#include "harness/session.h"
+#include "harness/shell.h"
+#include "harness/x_terminal.h"
+#include "platform/image/png_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using harness::read_file;
+
+constexpr const char* FIXED_TIME = "@2026-03-15 12:00:00";
+constexpr platform::SystemDate FIXED_DATE{2026, 3, 15, 1};
+constexpr const char* ARGUMENTS = "24 1956,3,1";
+const std::string XTERM =
+    "xterm -ti vt340 -u8 -fn fixed -fg white -bg black -b 0 -bw 0 -geometry 80x25+0+0 "
+    "-xrm 'XTerm*allowWindowOps: true' -e sh run.sh";
+
+// Asks the terminal (shell function `ask QUERY FILE`) and keeps the replies
+// up to the DA1 reply, which the query ends with.
+const char* ASK =
+    "ask() {\n"
+    "  saved=$(stty -g); stty raw -echo min 0 time 20; printf \"$1\"\n"
+    "  for i in 1 2 3 4 5; do dd bs=256 count=1 2>/dev/null >> \"$2\"; grep -q c \"$2\" && break; "
+    "done\n"
+    "  stty \"$saved\"\n"
+    "}\n";
+
+// A terminal window that runs the program once the terminal has answered a
+// DA1 of its own, then notes the status, the terminal modes and the cursor
+// and wrapping modes, and writes PROMPT and the status on a red background at
+// the top left: a terminal left in a picture would not show it.
+class Window {
+ public:
+  Window(const std::string& terminal, const std::string& environment = "") {
+    char name[] = "/tmp/tov-x-XXXXXX";
+    dir_ = ::mkdtemp(name);
+    std::ofstream(dir_ / "run.sh")
+        << ASK << "ask '\\033[16t\\033[c' da1\n"
+        << "stty -g > modes-before\n"
+        << "LC_ALL=C.UTF-8 MDELAY=0 " << environment << " " << harness::fixed_time(FIXED_TIME)
+        << TOV_BINARY << " " << ARGUMENTS << "\nstatus=$?\n"
+        << "stty -g > modes-after\n"
+        << "ask '\\033[?25$p\\033[?7$p\\033[c' after\n"
+        << "printf '\\033[1;1H\\033[41mPROMPT%s\\033[0m' $status\n"
+        << "printf %s $status > status\nexec sleep 3600\n";
+    x_.emplace(terminal, dir_);
+  }
+  ~Window() {
+    x_.reset();
+    fs::remove_all(dir_);
+  }
+
+  const harness::XTerminal& x() const { return *x_; }
+  // Waits for a file the script writes; its contents.
+  std::string wait_for_file(const std::string& file, const std::string& ending) const {
+    for (int i = 0; i < 200; ++i) {
+      const std::string text = read_file(dir_ / file);
+      if (!text.empty() && text.find(ending) != std::string::npos) return text;
+      std::this_thread::sleep_for(50ms);
+    }
+    return read_file(dir_ / file);
+  }
+  bool answered_da1() const {
+    return wait_for_file("da1", "c").find("\x1b[?") != std::string::npos;
+  }
+  // The cell size the terminal told before the program started.
+  std::optional<platform::DotGeometry> cell() const {
+    const std::string replies = read_file(dir_ / "da1");
+    platform::DotGeometry cell{};
+    const std::size_t at = replies.find("\x1b[6;");
+    if (at == std::string::npos || std::sscanf(replies.c_str() + at, "\x1b[6;%d;%dt",
+                                               &cell.cell_height, &cell.cell_width) != 2) {
+      return std::nullopt;
+    }
+    return cell;
+  }
+  bool modes_restored() const {
+    const std::string before = read_file(dir_ / "modes-before");
+    return !before.empty() && before == read_file(dir_ / "modes-after");
+  }
+  // The program's process, found by its working directory.
+  pid_t program() const {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      std::error_code error;
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (fs::read_symlink(entry.path() / "cwd", error) == dir_ &&
+          fs::read_symlink(entry.path() / "exe", error) == fs::path(TOV_BINARY)) {
+        return static_cast<pid_t>(std::stoi(name));
+      }
+    }
+    return -1;
+  }
+  const fs::path& dir() const { return dir_; }
+
+ private:
+  fs::path dir_;
+  std::optional<harness::XTerminal> x_;
+};
+
+// The dot of a cell `dots` long under the centre of pixel `p` of `pixels`.
+int dot_under(int p, int dots, int pixels) {
+  return (2 * p + 1) * dots / (2 * pixels);
+}
+
+// Pixels of the blank cells of the screen that differ by more than 2 in a
+// channel from the screen image, each cell of `cell` pixels.
+int wrong_blank_pixels(const platform::RgbImage& shot, const platform::TestMachine& m,
+                       platform::DotGeometry cell) {
+  const platform::ImageResult expected = harness::screen_image(m);
+  if (!expected.ok()) return -1;
+  const platform::DotGeometry dots = platform::dot_geometry(m.dot_mode);
+  int wrong = 0;
+  for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
+    for (int column = 1; column <= platform::SCREEN_COLUMNS; ++column) {
+      const platform::Cell& c = m.screen.cell(row, column);
+      if (c.kind != platform::Cell::SINGLE || c.byte != ' ' || c.attributes.reverse) continue;
+      for (int y = 0; y < cell.cell_height; ++y) {
+        for (int x = 0; x < cell.cell_width; ++x) {
+          const platform::Rgb a =
+              shot.at((column - 1) * cell.cell_width + x, (row - 1) * cell.cell_height + y);
+          const platform::Rgb b = expected.image.at(
+              (column - 1) * dots.cell_width + dot_under(x, dots.cell_width, cell.cell_width),
+              (row - 1) * dots.cell_height + dot_under(y, dots.cell_height, cell.cell_height));
+          wrong += std::abs(a.red - b.red) > 2 || std::abs(a.green - b.green) > 2 ||
+                   std::abs(a.blue - b.blue) > 2;
+        }
+      }
+    }
+  }
+  return wrong;
+}
+
+// The screen after these keys, typed in-process.
+std::unique_ptr<harness::Result> model_after(const std::string& keys) {
+  return harness::run_session(
+      {.command_tail = ARGUMENTS, .script = harness::Script().type(keys), .date = FIXED_DATE});
+}
+
+// Where the screenshots for the README and the manual go.
+fs::path screenshot_folder() {
+  const fs::path folder = fs::path(TOV_BINARY).parent_path() / "screenshots";
+  fs::create_directories(folder);
+  return folder;
+}
+
+// Whether the top-left cells (of `cell` pixels) show the script's PROMPT on red.
+bool prompt_shown(const platform::RgbImage& shot, platform::DotGeometry cell) {
+  int red = 0;
+  for (int y = 0; y < cell.cell_height; ++y) {
+    for (int x = 0; x < 7 * cell.cell_width; ++x) red += shot.at(x, y) == platform::Rgb{205, 0, 0};
+  }
+  return red > 7 * cell.cell_width * cell.cell_height / 2;
+}
+
+class XtermTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string missing = harness::missing_x_programs({"xterm"});
+    if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
+    if (!harness::fixed_time_available()) GTEST_SKIP() << "needs libfaketime";
+  }
+};
+
+TEST_F(XtermTest, SixelPicturesShowThePlaneInEveryBlankCell) {
+  Window w(XTERM);
+  ASSERT_TRUE(w.x().ok());
+  ASSERT_TRUE(w.answered_da1()) << read_file(w.dir() / "da1");
+  const std::optional<platform::DotGeometry> cell = w.cell();
+  ASSERT_TRUE(cell) << "xterm tells no cell size";
+  struct Moment {
+    const char* name;
+    std::vector<const char*> keys;  // typed to reach it
+    const char* typed;              // all keys so far, for the model
+  };
+  const Moment moments[] = {{"title", {}, ""},
+                            {"chart", {"Return", "Return"}, "\r\r"},
+                            {"next-month", {"space"}, "\r\r "}};
+  for (const Moment& m : moments) {
+    for (const char* key : m.keys) w.x().key(key);
+    const auto model = model_after(m.typed);
+    const bool same = w.x().wait_until([&](const platform::RgbImage& shot) {
+      return wrong_blank_pixels(shot, model->machine, *cell) == 0;
+    });
+    ASSERT_TRUE(w.x().last().has_value()) << m.name;
+    const platform::RgbImage& shot = *w.x().last();
+    platform::write_png(
+        w.x().window_of(shot),
+        (screenshot_folder() / (std::string(m.name) + "-xterm-sixel.png")).string());
+    EXPECT_TRUE(same) << m.name << ": " << wrong_blank_pixels(shot, model->machine, *cell)
+                      << " pixels of blank cells differ from the screen image";
+  }
+}
+
+TEST_F(XtermTest, EveryEndLeavesTheTerminalClean) {
+  struct Case {
+    const char* what;
+    int signal;        // 0: keys end the program
+    const char* keys;  // typed first, at the chart
+    int status;
+  };
+  const Case cases[] = {
+      {"Esc at the chart and at the title", 0, "Escape", 1},
+      {"Ctrl-C", 0, "ctrl+c", 0},
+      {"SIGTERM", SIGTERM, nullptr, 128 + SIGTERM},
+      {"SIGHUP", SIGHUP, nullptr, 128 + SIGHUP},
+      {"a crash", SIGSEGV, nullptr, 128 + SIGSEGV},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window w(XTERM);
+    ASSERT_TRUE(w.answered_da1());
+    const std::optional<platform::DotGeometry> cell = w.cell();
+    ASSERT_TRUE(cell) << "xterm tells no cell size";
+    w.x().key("Return");
+    w.x().key("Return");
+    const auto chart = model_after("\r\r");
+    ASSERT_TRUE(w.x().wait_until([&](const platform::RgbImage& shot) {
+      return wrong_blank_pixels(shot, chart->machine, *cell) == 0;
+    }));
+    if (c.signal != 0) {
+      const pid_t pid = w.program();
+      ASSERT_GT(pid, 0);
+      ASSERT_EQ(::kill(pid, c.signal), 0);
+    } else {
+      w.x().key(c.keys);
+      if (c.status == 1) {  // Esc restarts at the title, and there ends the program
+        std::this_thread::sleep_for(300ms);
+        w.x().key(c.keys);
+      }
+    }
+    EXPECT_EQ(w.wait_for_file("status", ""), std::to_string(c.status));
+    EXPECT_TRUE(w.modes_restored());
+    const std::string modes = w.wait_for_file("after", "c");
+    EXPECT_NE(modes.find("\x1b[?25;1$y"), std::string::npos) << "the cursor shown";
+    EXPECT_NE(modes.find("\x1b[?7;1$y"), std::string::npos) << "wrapping on";
+    EXPECT_TRUE(w.x().wait_until(
+        [&](const platform::RgbImage& shot) { return prompt_shown(shot, *cell); }, 3s))
+        << "the terminal takes text after the end";
+  }
+}
+
+TEST(KittyTest, DebiansKittyIsGivenBraille) {
+  const std::string missing = harness::missing_x_programs({"kitty"});
+  if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
+  if (!harness::fixed_time_available()) GTEST_SKIP() << "needs libfaketime";
+  const std::string version = harness::output_of("kitty --version");
+  if (version.find("kitty 0.26") == std::string::npos &&
+      version.find("kitty 0.27") == std::string::npos) {
+    GTEST_SKIP() << "for kitty before 0.28, not " << version;
+  }
+  Window w(
+      "env LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o font_size=10 -o "
+      "remember_window_size=no -o initial_window_width=80c -o initial_window_height=25c "
+      "--dump-bytes bytes sh run.sh");
+  ASSERT_TRUE(w.answered_da1()) << read_file(w.dir() / "da1");
+  w.x().key("Return");
+  w.x().key("Return");
+  const std::string bytes = w.wait_for_file("bytes", "終了");
+  EXPECT_NE(bytes.find("\xE2\xA0"), std::string::npos) << "braille characters";
+  EXPECT_EQ(bytes.find("\x1b_Ga=T"), std::string::npos) << "no kitty picture";
+  EXPECT_EQ(bytes.find("\x1bP0;0;0q"), std::string::npos) << "no sixel picture";
+  // The chart once two screenshots in a row are the same.
+  std::optional<platform::RgbImage> before;
+  w.x().wait_until([&](const platform::RgbImage& shot) {
+    const bool settled = before && before->pixels == shot.pixels;
+    before = shot;
+    return settled;
+  });
+  if (before) {
+    platform::write_png(w.x().window_of(*before),
+                        (screenshot_folder() / "chart-kitty-braille.png").string());
+  }
+}
+
+}  // namespace
