@@ -4,11 +4,13 @@
 // blank cell shows the plane (to within a sixel colour's percent).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "harness/graphics_terminal.h"
 #include "harness/screenshot.h"
 #include "harness/session.h"
+#include "platform/image/png_file.h"
 #include "platform/terminal/terminal_renderer.h"
 
 namespace {
@@ -61,7 +63,15 @@ struct Display {
   const char* name;
   platform::PictureKind kind;
   const char* command_tail;
+  const char* screenshot;  // the chart's screenshot, if any
 };
+
+void write_screenshot(const platform::RgbImage& image, const std::string& name) {
+  const std::filesystem::path folder =
+      std::filesystem::path(TOV_BINARY).parent_path() / "screenshots";
+  std::filesystem::create_directories(folder);
+  EXPECT_FALSE(platform::write_png(image, (folder / name).string())) << name;
+}
 
 void run_session_in(const Display& display) {
   SCOPED_TRACE(display.name);
@@ -73,6 +83,7 @@ void run_session_in(const Display& display) {
   platform::TerminalRenderer renderer(glyphs);
   std::optional<harness::GraphicsTerminal> terminal;
   int frames = 0;
+  bool written = false;
   m.on_wait = [&](platform::TestMachine& machine) {
     const platform::DotGeometry cell = platform::dot_geometry(machine.dot_mode);
     if (!terminal) {
@@ -97,6 +108,11 @@ void run_session_in(const Display& display) {
     EXPECT_EQ(difference(shown.image, expected.image, machine.screen, cell,
                          display.kind == platform::PictureKind::SIXEL),
               "");
+    const bool chart = machine.screen.row_text(24).find("[終了]..終了") != std::string::npos;
+    if (display.screenshot != nullptr && chart && !written) {
+      write_screenshot(shown.image, display.screenshot);
+      written = true;
+    }
   };
   harness::run(m);
   EXPECT_GE(frames, 5);
@@ -104,8 +120,10 @@ void run_session_in(const Display& display) {
 
 TEST(PictureSessions, TheTerminalShowsTheScreenImage) {
   const Display displays[] = {
-      {"kitty, default dot mode", platform::PictureKind::KITTY, "1956,3,1"},
-      {"kitty, 30 dots", platform::PictureKind::KITTY, "30 1956,3,1"},
+      {"kitty, default dot mode", platform::PictureKind::KITTY, "1956,3,1", "chart-kitty.png"},
+      {"kitty, 30 dots", platform::PictureKind::KITTY, "30 1956,3,1", nullptr},
+      {"sixel, default dot mode", platform::PictureKind::SIXEL, "1956,3,1", "chart-sixel.png"},
+      {"sixel, 30 dots", platform::PictureKind::SIXEL, "30 1956,3,1", nullptr},
   };
   for (const Display& d : displays) run_session_in(d);
 }
