@@ -1,7 +1,8 @@
 // Whole sessions in each picture display: the frames at every wait go to the
 // graphics terminal, whose pixels are compared with the program's own screen
-// image of that moment. kitty: the same image. Sixel: the same text, and every
-// blank cell shows the plane (to within a sixel colour's percent).
+// image of that moment. kitty: the same text and the same image. Sixel: every
+// blank cell shows the plane, every text cell its text on the background (to
+// within a sixel colour's percent).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "harness/screenshot.h"
 #include "harness/session.h"
 #include "platform/image/png_file.h"
+#include "platform/image/screen_image.h"
 #include "platform/terminal/terminal_renderer.h"
 
 namespace {
@@ -25,26 +27,40 @@ Script title_chart_next_month_page() {
   return s.pause();
 }
 
-bool near(platform::Rgb a, platform::Rgb b) {
-  return std::abs(a.red - b.red) <= 2 && std::abs(a.green - b.green) <= 2 &&
-         std::abs(a.blue - b.blue) <= 2;
+bool blank(const platform::Cell& c) {
+  return c.kind == platform::Cell::SINGLE && c.byte == ' ' && !c.attributes.reverse;
 }
 
-// Where the terminal's pixels differ from the screen image: in the whole
-// screen, or only in blank cells; empty where nowhere.
+// What a sixel terminal shows: the plane in the blank cells only, each text
+// cell on the background.
+platform::RgbImage sixel_screen(const platform::TestMachine& m, platform::DotGeometry cell) {
+  platform::GraphicsPlane plane = m.driver.plane();
+  for (int y = 0; y < plane.height(); ++y) {
+    for (int x = 0; x < plane.width(); ++x) {
+      if (!blank(m.screen.cell(y / cell.cell_height + 1, x / cell.cell_width + 1))) {
+        plane.set(x, y, 0);
+      }
+    }
+  }
+  static platform::ScreenImager imager;
+  platform::ImageResult result = imager.compose(m.screen, plane, platform::ImageStyle::SCREEN);
+  EXPECT_TRUE(result.ok());
+  return std::move(result.image);
+}
+
+// Where the terminal's pixels differ from the expected ones by more than
+// `tolerance` in a channel; empty where nowhere.
 std::string difference(const platform::RgbImage& shown, const platform::RgbImage& expected,
-                       const platform::ScreenModel& screen, platform::DotGeometry cell,
-                       bool blank_cells_only) {
+                       int tolerance) {
   int wrong = 0;
   std::string first;
   for (int y = 0; y < expected.height; ++y) {
     for (int x = 0; x < expected.width; ++x) {
-      const platform::Cell& c = screen.cell(y / cell.cell_height + 1, x / cell.cell_width + 1);
-      const bool blank = c.kind == platform::Cell::SINGLE && c.byte == ' ' && !c.attributes.reverse;
-      if (blank_cells_only && !blank) continue;
-      const bool same = blank_cells_only ? near(shown.at(x, y), expected.at(x, y))
-                                         : shown.at(x, y) == expected.at(x, y);
-      if (same) continue;
+      const platform::Rgb a = shown.at(x, y), b = expected.at(x, y);
+      if (std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+          std::abs(a.blue - b.blue) <= tolerance) {
+        continue;
+      }
       if (wrong++ == 0) first = "pixel " + std::to_string(x) + "," + std::to_string(y);
     }
   }
@@ -99,15 +115,20 @@ void run_session_in(const Display& display) {
     ++frames;
     SCOPED_TRACE("frame " + std::to_string(frames));
     ASSERT_TRUE(terminal->faults().empty()) << terminal->faults().front();
-    for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
-      ASSERT_EQ(shown_row(terminal->text(), row), shown_row(machine.screen, row)) << "row " << row;
-    }
-    const platform::ImageResult expected = harness::screen_image(machine);
     platform::ImageResult shown = terminal->image();
-    ASSERT_TRUE(expected.ok() && shown.ok());
-    EXPECT_EQ(difference(shown.image, expected.image, machine.screen, cell,
-                         display.kind == platform::PictureKind::SIXEL),
-              "");
+    ASSERT_TRUE(shown.ok());
+    if (display.kind == platform::PictureKind::SIXEL) {
+      // A sixel colour is a percentage: 205 comes back as 204.
+      EXPECT_EQ(difference(shown.image, sixel_screen(machine, cell), 2), "");
+    } else {
+      for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
+        ASSERT_EQ(shown_row(terminal->text(), row), shown_row(machine.screen, row))
+            << "row " << row;
+      }
+      const platform::ImageResult expected = harness::screen_image(machine);
+      ASSERT_TRUE(expected.ok());
+      EXPECT_EQ(difference(shown.image, expected.image, 0), "");
+    }
     const bool chart = machine.screen.row_text(24).find("[終了]..終了") != std::string::npos;
     if (display.screenshot != nullptr && chart && !written) {
       write_screenshot(shown.image, display.screenshot);
