@@ -229,6 +229,12 @@ TEST_F(XtermTest, EveryEndLeavesTheTerminalClean) {
     ASSERT_TRUE(w.answered_da1());
     const std::optional<platform::DotGeometry> cell = w.cell();
     ASSERT_TRUE(cell) << "xterm tells no cell size";
+    // Keys only once the program shows its title: a key typed before it
+    // takes the terminal goes through the line discipline's translations.
+    const auto title = model_after("");
+    ASSERT_TRUE(w.x().wait_until([&](const platform::RgbImage& shot) {
+      return wrong_blank_pixels(shot, title->machine, *cell) == 0;
+    }));
     w.x().key("Return");
     w.x().key("Return");
     const auto chart = model_after("\r\r");
@@ -271,6 +277,9 @@ TEST(KittyTest, DebiansKittyIsGivenBraille) {
       "remember_window_size=no -o initial_window_width=80c -o initial_window_height=25c "
       "--dump-bytes bytes sh run.sh");
   ASSERT_TRUE(w.answered_da1()) << read_file(w.dir() / "da1");
+  // Keys once the title is out: typed earlier, a Return goes through the line
+  // discipline before the program takes the terminal.
+  ASSERT_NE(w.wait_for_file("bytes", "誕生日").find("誕生日"), std::string::npos);
   w.x().key("Return");
   w.x().key("Return");
   const std::string bytes = w.wait_for_file("bytes", "終了");
