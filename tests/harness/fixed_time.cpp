@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <semaphore.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -33,13 +34,17 @@ void remove_shared_clock() {
 // Given a pair, it makes none. Empty when the pair cannot be made.
 std::string shared_clock() {
   static const std::string pair = [] {
-    sem_t* semaphore = ::sem_open(semaphore_name().c_str(), O_CREAT, 0600, 1);
+    // Open to every user: some tests run the program as another user, which
+    // otherwise is refused the pair and exits.
+    sem_t* semaphore = ::sem_open(semaphore_name().c_str(), O_CREAT, 0666, 1);
     if (semaphore == SEM_FAILED) return std::string();
     ::sem_close(semaphore);
-    const int memory = ::shm_open(memory_name().c_str(), O_CREAT | O_RDWR, 0600);
-    const bool sized = memory >= 0 && ::ftruncate(memory, 4096) == 0;
+    const std::string semaphore_file = "/dev/shm/sem." + semaphore_name().substr(1);
+    const int memory = ::shm_open(memory_name().c_str(), O_CREAT | O_RDWR, 0666);
+    const bool usable = memory >= 0 && ::ftruncate(memory, 4096) == 0 &&
+                        ::fchmod(memory, 0666) == 0 && ::chmod(semaphore_file.c_str(), 0666) == 0;
     if (memory >= 0) ::close(memory);
-    if (!sized) {
+    if (!usable) {
       remove_shared_clock();
       return std::string();
     }
