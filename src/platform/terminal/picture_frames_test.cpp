@@ -199,6 +199,29 @@ TEST(SixelFrames, TextTurningBlankOverLitDotsSendsItsBandAgain) {
   EXPECT_NE(unlit.find(' '), std::string::npos);
 }
 
+// A block that goes has its neighbours written again (a full block smears
+// into them); over a picture that is its band again, never spaces.
+TEST(SixelFrames, ABlockThatGoesSendsTheBandUnderItsNeighbours) {
+  struct Case {
+    const char* what;
+    std::vector<int> lit_columns;  // of row 6
+  };
+  const Case cases[] = {
+      {"the whole row lit", {}},
+      {"only the neighbours lit", {9, 12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frames f(sixel());
+    if (c.lit_columns.empty()) f.light_rows(6, 6);
+    for (int column : c.lit_columns) f.light(6, column, 14);
+    f.show("\x1b[6;10H" + utf8_to_cp932("■"));
+    const std::string gone = f.show("\x1b[6;10H  ");
+    EXPECT_EQ(sixel_bands(gone), (std::vector<Band>{{6, 1}}));
+    EXPECT_EQ(after_pictures(gone).find(' '), std::string::npos) << after_pictures(gone);
+  }
+}
+
 TEST(SixelFrames, OnlyChangedBandsAreSentAgain) {
   Frames f(sixel());
   f.light_rows(3, 6);

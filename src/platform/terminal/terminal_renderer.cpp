@@ -452,11 +452,12 @@ void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& pla
     picture_generation_.reset();
   }
   compose(screen, plane);
+  // Before the pictures: a smeared cell over sixel dots is mended by its band.
+  mark_smeared_neighbours();
   const bool plane_new = picture_generation_ != plane.generation();
   if (mode_ == PictureKind::KITTY && plane_new) send_kitty_picture(plane, out);
   if (mode_ == PictureKind::SIXEL) send_sixel_pictures(plane, plane_new, out);
   picture_generation_ = plane.generation();
-  mark_smeared_neighbours();
   count_changes();
   // Two orders of drawing; the shorter is sent.
   Terminal by_rows = terminal_;
