@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "platform/cp932.h"
+#include "platform/printer/cups_printer.h"
 #include "platform/terminal/display_probe.h"
 #include "platform/terminal/terminal_modes.h"
 
@@ -32,6 +33,8 @@ constexpr int LATE_REPLY_MS = 1000;
 // The most input a flush takes in: a pipe's capacity.
 constexpr std::size_t MAX_TYPED_AHEAD = 64 * 1024;
 constexpr std::size_t READ_BYTES = 256;
+// Names the print queue; unset or empty, pages go to files.
+constexpr const char* PRINTER_VARIABLE = "TOV_PRINTER";
 // Written at the end before the program owns the screen.
 constexpr std::string_view INLINE_FAREWELL = "\x1b[0m\x1b[?25h";
 
@@ -104,6 +107,14 @@ RealMachine::RealMachine(int argc, char** argv) : start_(start_terminal()) {
   if (start_.owed_reply != 0) owe_reply(start_.owed_reply);
   for (char b : start_.typed_ahead) keys_.feed(static_cast<std::uint8_t>(b));
   renderer_.set_picture_display(start_.display);
+  const std::optional<std::string> printer = environment(PRINTER_VARIABLE);
+  if (printer && !printer->empty()) {
+    queue_ = std::make_unique<CupsPrinter>(
+        parse_queue_name(*printer),
+        [this](const RgbImage& page) { return printer_.write_page(page); },
+        [this] { ring_bell_aside(); });
+    printer_.send_runs_to(queue_.get());
+  }
 }
 
 RealMachine::~RealMachine() {
@@ -119,6 +130,13 @@ void RealMachine::ring_bell() {
   } else {
     pending_.push_back('\a');
   }
+}
+
+// The bell for a print run that was not printed, rung from the printer's
+// worker: written at once, between two writes of the program's own.
+void RealMachine::ring_bell_aside() {
+  const std::lock_guard lock(output_);
+  terminal_modes::write_all(STDOUT_FILENO, "\a");
 }
 
 bool RealMachine::obtain_storage() {
@@ -176,6 +194,7 @@ void RealMachine::repaint() {
 // A moment the program waits, sleeps or ends: the terminal catches up.
 void RealMachine::present(bool final) {
   if (!start_.composed) {
+    const std::lock_guard lock(output_);
     terminal_modes::write_all(STDOUT_FILENO, pending_);
     pending_.clear();
     return;
@@ -197,6 +216,7 @@ void RealMachine::present(bool final) {
   if (owned_) renderer_.frame(screen_, driver_.plane(), final, out);
   terminal_modes::SignalHold hold;
   if (owned_) set_farewell(renderer_.restore_sequence(), start_.display);
+  const std::lock_guard lock(output_);
   terminal_modes::write_frame(out);
 }
 
@@ -266,7 +286,9 @@ void RealMachine::take_input(std::size_t at_most) {
   if (keys_.waiting()) keys_.expire();
 }
 
+// A run of copies ends when the program next reads the keyboard.
 int RealMachine::poll_key() {
+  printer_.end_run();
   if (const auto key = keys_.next()) return *key;
   take_input(1);
   if (const auto key = keys_.next()) return *key;
@@ -317,9 +339,16 @@ void RealMachine::printer_put(std::uint8_t byte) {
   printer_.put(byte);
 }
 
+// The screen's last frame, the terminal restored, then the print jobs still
+// being sent waited for and what could not be printed told.
 void RealMachine::end_process(int) {
   present(true);
+  printer_.end_run();
   terminal_modes::restore();
+  if (!queue_) return;
+  for (const std::string& line : queue_->finish()) {
+    terminal_modes::write_all(STDERR_FILENO, line + "\n");
+  }
 }
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 // byte stream is written unchanged, at those same moments.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@
 #include "platform/terminal/terminal_renderer.h"
 
 namespace platform {
+
+class CupsPrinter;
 
 // What the start found out about the terminal.
 struct TerminalStart {
@@ -70,14 +74,18 @@ class RealMachine : public Machine {
   void ask_cell_size(std::string& out);
   void take_cell_size();
   void ring_bell();
+  void ring_bell_aside();
 
   TerminalStart start_;
   std::vector<std::string> arguments_;
   std::vector<char> storage_;
   ScreenModel screen_;
   GraphicsDriver driver_;
-  // Pages go into the current directory.
+  // Writes to the terminal from the printer's worker and from the program.
+  std::mutex output_;
+  // Pages go into the current directory, or with TOV_PRINTER to that queue.
   PrinterService printer_{screen_, driver_.plane(), ".", [this] { ring_bell(); }};
+  std::unique_ptr<CupsPrinter> queue_;
   GlyphTable glyphs_{start_.width};
   InlineWriter inline_{glyphs_};
   TerminalRenderer renderer_{glyphs_};

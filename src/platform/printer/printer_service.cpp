@@ -180,14 +180,30 @@ void PrinterService::put(std::uint8_t) {}
 // cannot be made or written.
 void PrinterService::print_page(std::optional<DotRect> region) {
   const ImageResult image = imager_.compose(screen_, plane_, ImageStyle::PAPER, region);
+  if (image.ok() && sink_ != nullptr) {
+    if (run_.pages.empty()) first_month_ = charted_month(screen_);
+    last_month_ = charted_month(screen_);
+    run_.pages.push_back(stretched(image.image, row_repeat(dot_mode_)));
+    return;
+  }
   const bool printed = image.ok() && write_page(stretched(image.image, row_repeat(dot_mode_)));
   if (!printed && ring_bell_) ring_bell_();
+}
+
+void PrinterService::send_runs_to(PageSink* sink) {
+  sink_ = sink;
+}
+
+void PrinterService::end_run() {
+  if (sink_ == nullptr || run_.pages.empty()) return;
+  run_.title = run_title(first_month_, last_month_);
+  sink_->take(std::exchange(run_, {}));
 }
 
 // Writes the page to a hidden file of its own, then gives it the next free
 // page name, never one that exists. A page name thus only ever holds a whole
 // page, even when the program is killed while writing it.
-bool PrinterService::write_page(const RgbImage& page) {
+bool PrinterService::write_page(const RgbImage& page) const {
   const std::optional<OpenFile> hidden = create_hidden_file(directory_);
   if (!hidden) return false;
   const bool written = !write_png(page, hidden->fd, hidden->path.string());

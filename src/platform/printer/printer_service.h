@@ -1,6 +1,7 @@
 // The stand-in for the printer service (software interrupts 0x95 and 0xAF)
 // and the standard printer device: each hard copy becomes one page, a PNG
-// file of the screen as it looked at the moment of the copy.
+// file of the screen as it looked at the moment of the copy, or with a sink
+// a page of the run that the sink takes when the run ends.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "platform/graphics/graphics_plane.h"
 #include "platform/image/glyph_font.h"
 #include "platform/image/screen_image.h"
+#include "platform/printer/print_run.h"
 #include "platform/screen_model.h"
 
 namespace platform {
@@ -37,9 +39,17 @@ class PrinterService {
   void interrupt(int function, int value1, int value2, std::span<const std::uint8_t> block);
   void put(std::uint8_t byte);
 
+  // From now on pages go to the sink, a run at a time, instead of files.
+  void send_runs_to(PageSink* sink);
+  // The copies since the last end make one run: the sink takes it.
+  void end_run();
+
+  // One page file in the directory; false when it cannot be written. Safe to
+  // call from another thread.
+  bool write_page(const RgbImage& page) const;
+
  private:
   void print_page(std::optional<DotRect> region);
-  bool write_page(const RgbImage& page);
 
   const ScreenModel& screen_;
   const GraphicsPlane& plane_;
@@ -50,6 +60,10 @@ class PrinterService {
   // A request of function 1 waits for function 2 to carry it out.
   bool request_pending_ = false;
   std::optional<DotRect> pending_region_;
+  PageSink* sink_ = nullptr;
+  PrintRun run_;
+  std::optional<ChartMonth> first_month_;
+  std::optional<ChartMonth> last_month_;
 };
 
 }  // namespace platform

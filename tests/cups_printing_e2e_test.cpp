@@ -1,0 +1,224 @@
+// End-to-end printing on paper: the real program with TOV_PRINTER naming a
+// queue of a CUPS server that the test starts, whose PDF printer writes each
+// job it completes as a PDF file. Each print run must be one job of one PDF
+// whose pages show what the page files would; a run the queue does not take
+// must become those files, with the bell and one line on standard error.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "harness/cups_server.h"
+#include "harness/page_files.h"
+#include "harness/pdf_sheets.h"
+#include "harness/shell.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using harness::quoted;
+using harness::read_file;
+
+// The paper key at the prompt: the execute key copies the screen, "2" and
+// "C" the chart of 2 and 12 months.
+struct TovRun {
+  int status = -1;
+  std::string output;  // standard output: the program's stream and any bell
+  std::string errors;  // standard error
+  std::vector<fs::path> pages;
+  std::chrono::milliseconds took{};
+};
+
+// Runs tov in `directory` with a piped keyboard: the birthday confirmed, the
+// current month taken, Tab, an empty memo, the paper key; the keyboard then
+// ends on the chart, which ends the program with status 1.
+TovRun run_tov(const fs::path& directory, char paper_key, const std::string& environment) {
+  const std::string keys = std::string("sleep 1; printf '\\r'; sleep 1; printf '\\r'; sleep 1;") +
+                           " printf '\\t'; sleep 1; printf '\\r'; sleep 1; printf '" +
+                           (paper_key == '\r' ? std::string("\\r") : std::string(1, paper_key)) +
+                           "'; sleep 1";
+  const std::string command = "cd " + quoted(directory.string()) + " && (" + keys + ") | env " +
+                              environment + " MDELAY=0 " + TOV_BINARY +
+                              " 24 1956,3,1 > ../out 2> ../err; echo $? > ../status";
+  const auto start = std::chrono::steady_clock::now();
+  std::system(command.c_str());
+  TovRun run;
+  run.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  run.status = std::atoi(read_file(directory / ".." / "status").c_str());
+  run.output = read_file(directory / ".." / "out");
+  run.errors = read_file(directory / ".." / "err");
+  run.pages = harness::page_files(directory);
+  return run;
+}
+
+// A run in a directory of its own under the scratch directory.
+TovRun run_in(const harness::ScratchDirectory& scratch, const std::string& name, char paper_key,
+              const std::string& environment) {
+  const fs::path directory = scratch.path() / name / "work";
+  fs::create_directories(directory);
+  return run_tov(directory, paper_key, environment);
+}
+
+long bells(const std::string& output) {
+  return std::count(output.begin(), output.end(), '\a');
+}
+
+std::string current_month() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m", &local);
+  return text;
+}
+
+constexpr int RENDER_DPI = 300;
+
+class CupsPrinting : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!harness::installed("pdftoppm") || !harness::installed("pdfinfo")) {
+      GTEST_SKIP() << "poppler-utils is not installed (scripts/install-deps)";
+    }
+  }
+  std::string queue(const std::string& row) const {
+    return "tov" + std::to_string(::getpid()) + row;
+  }
+};
+
+TEST_F(CupsPrinting, EachRunIsOneJobOfOnePdfWhosePagesShowWhatTheFilesWould) {
+  harness::CupsServer server;
+  if (!server.running()) GTEST_SKIP() << "no CUPS server for the test: " << server.why_not();
+  struct Case {
+    const char* name;
+    char paper_key;
+    std::size_t pages;
+    std::string title;
+  };
+  const std::string month = current_month();
+  const Case cases[] = {
+      {"execute key: the screen", '\r', 1, "tov_" + month + "_"},
+      {"C: twelve months", 'C', 12, "tov_" + month + "_to_"},
+  };
+  harness::ScratchDirectory scratch;
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = queue(std::to_string(row++));
+    ASSERT_TRUE(server.add_pdf_queue(name));
+    const TovRun files = run_in(scratch, name + "-files", c.paper_key, "");
+    ASSERT_EQ(files.pages.size(), c.pages);
+    const TovRun printed =
+        run_in(scratch, name + "-printed", c.paper_key,
+               "CUPS_SERVER=" + quoted(server.socket()) + " TOV_PRINTER=" + name);
+    EXPECT_EQ(printed.status, files.status);
+    EXPECT_EQ(printed.errors, "");
+    EXPECT_EQ(bells(printed.output), bells(files.output));
+    EXPECT_TRUE(printed.pages.empty());
+
+    ASSERT_TRUE(server.wait_until_done(name, 60s));
+    EXPECT_EQ(server.completed_jobs(name), 1);
+    const std::vector<fs::path> pdfs = server.pdf_files(name);
+    ASSERT_EQ(pdfs.size(), 1U);
+    // The PDF printer names its file after the job's title.
+    EXPECT_TRUE(pdfs[0].filename().string().starts_with(c.title)) << pdfs[0];
+    EXPECT_EQ(harness::pdf_info(pdfs[0], "Pages"), std::to_string(c.pages));
+    EXPECT_NE(harness::pdf_info(pdfs[0], "Page size").find("(A4)"), std::string::npos);
+    for (std::size_t page = 0; page < c.pages; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page + 1));
+      const platform::RgbImage expected = harness::read_png(files.pages[page]);
+      ASSERT_GT(expected.width, 0);
+      const platform::RgbImage sheet =
+          harness::render_page(pdfs[0], static_cast<int>(page) + 1, RENDER_DPI, scratch.path());
+      const std::optional<int> differing = harness::differing_dots_where_drawn(sheet, expected);
+      ASSERT_TRUE(differing.has_value());
+      EXPECT_EQ(*differing, 0);
+    }
+  }
+}
+
+// A socket that takes connections and never answers.
+class SilentServer {
+ public:
+  explicit SilentServer(const fs::path& path) : path_(path.string()) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path_.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd_, 8) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~SilentServer() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool listening() const { return fd_ >= 0; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+TEST_F(CupsPrinting, ARunTheQueueDoesNotTakeBecomesFilesWithTheBellAndOneLine) {
+  harness::ScratchDirectory scratch;
+  harness::CupsServer server;
+  const std::string refusing = queue("refusing");
+  const bool queues =
+      server.running() && server.add_pdf_queue(refusing) && server.reject_jobs(refusing);
+  SilentServer silent(scratch.path() / "silent.sock");
+  ASSERT_TRUE(silent.listening());
+  struct Case {
+    const char* name;
+    bool needs_server;
+    std::string server;
+    std::string queue;
+  };
+  const Case cases[] = {
+      {"no such queue", true, server.socket(), "nosuchqueue"},
+      {"server stopped", false, (scratch.path() / "stopped.sock").string(), "any"},
+      {"job refused", true, server.socket(), refusing},
+      {"server silent", false, (scratch.path() / "silent.sock").string(), "any"},
+  };
+  const TovRun files = run_in(scratch, "files", '2', "");
+  ASSERT_EQ(files.pages.size(), 2U);
+  int skipped = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_server && !queues) {
+      ++skipped;
+      continue;
+    }
+    const TovRun run =
+        run_in(scratch, c.name, '2', "CUPS_SERVER=" + quoted(c.server) + " TOV_PRINTER=" + c.queue);
+    EXPECT_EQ(run.status, files.status);
+    ASSERT_EQ(run.pages.size(), files.pages.size());
+    for (std::size_t i = 0; i < run.pages.size(); ++i) {
+      EXPECT_EQ(read_file(run.pages[i]), read_file(files.pages[i]));
+    }
+    EXPECT_EQ(bells(run.output), bells(files.output) + 1);
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_TRUE(run.errors.starts_with("tov: \"tov " + current_month() + " to ")) << run.errors;
+    EXPECT_NE(run.errors.find(c.queue), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("written as files instead"), std::string::npos) << run.errors;
+    // A job gives up after 5 seconds.
+    EXPECT_LT(run.took, files.took + 6s);
+  }
+  if (skipped > 0) GTEST_SKIP() << skipped << " cases need a CUPS server: " << server.why_not();
+}
+
+}  // namespace
