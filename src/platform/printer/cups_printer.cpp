@@ -47,12 +47,13 @@ void CupsPrinter::take(PrintRun run) {
   }
   state_->changed.notify_all();
   if (worker_.joinable()) return;
-  // The worker takes no signal: they stay with the thread that owns the
-  // terminal.
-  sigset_t all;
+  // Signals from outside stay with the thread that owns the terminal; a
+  // fault of the worker's own still reaches it.
+  sigset_t outside;
   sigset_t previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  sigfillset(&outside);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&outside, fault);
+  pthread_sigmask(SIG_BLOCK, &outside, &previous);
   worker_ = std::thread(work, state_, queue_, this);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
