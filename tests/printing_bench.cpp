@@ -1,9 +1,13 @@
 // A whole print run as the user waits for it: twelve months drawn and each
-// written as a page, at the default dot mode and at the largest.
+// written as a page, at the default dot mode and at the largest; the same
+// run kept for a print queue, which the user does not wait to be sent; and
+// the PDF document of those twelve pages that the queue's worker makes.
 #include <benchmark/benchmark.h>
 
 #include "harness/page_files.h"
 #include "harness/session.h"
+#include "platform/printer/pdf_pages.h"
+#include "platform/printer/print_run.h"
 
 namespace {
 
@@ -25,5 +29,47 @@ void print_twelve_months(benchmark::State& state) {
   }
 }
 BENCHMARK(print_twelve_months)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// Keeps the last run it was given.
+class KeptRun : public platform::PageSink {
+ public:
+  void take(platform::PrintRun run) override { kept = std::move(run); }
+  platform::PrintRun kept;
+};
+
+// The run of twelve months as the program makes it, kept for a queue.
+platform::PrintRun twelve_pages(const std::string& tail, benchmark::State* state) {
+  KeptRun sink;
+  harness::ScratchDirectory directory;
+  platform::TestMachine m;
+  harness::prepare(m, {.command_tail = tail, .script = harness::Script().type("\r\r\t\rC")});
+  m.use_printer_service(directory.path());
+  m.printer_service()->send_runs_to(&sink);
+  if (state != nullptr) state->ResumeTiming();
+  harness::run(m);
+  m.printer_service()->end_run();
+  return std::move(sink.kept);
+}
+
+void print_twelve_months_for_a_queue(benchmark::State& state) {
+  const std::string tail = std::string(DOT_MODE_WORDS[state.range(0)]) + " 1956,3,1";
+  for (auto _ : state) {
+    state.PauseTiming();
+    const platform::PrintRun run = twelve_pages(tail, &state);
+    if (run.pages.size() != 12) state.SkipWithError("pages missing");
+  }
+}
+BENCHMARK(print_twelve_months_for_a_queue)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
+
+void pdf_of_twelve_months(benchmark::State& state) {
+  const platform::PrintRun run =
+      twelve_pages(std::string(DOT_MODE_WORDS[state.range(0)]) + " 1956,3,1", nullptr);
+  for (auto _ : state) {
+    const auto pdf = platform::pdf_document(run.pages, platform::PAPER_A4);
+    if (!pdf) state.SkipWithError("no document");
+    benchmark::DoNotOptimize(pdf);
+  }
+}
+BENCHMARK(pdf_of_twelve_months)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

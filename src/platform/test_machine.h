@@ -77,6 +77,8 @@ class TestMachine : public Machine {
   // writes its pages into the directory and answers the queries.
   void use_printer_service(const std::filesystem::path& directory,
                            std::string font_path = DEFAULT_FONT_PATH);
+  // The service use_printer_service made, or none.
+  PrinterService* printer_service() { return printer_service_.get(); }
 
   bool obtain_storage() override { return storage_available; }
   std::string command_tail() override { return tail; }
