@@ -2,6 +2,10 @@
 
 #include <signal.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/printer/pdf_pages.h"
