@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,6 +14,21 @@ namespace harness {
 
 namespace {
 constexpr const char* FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+// The memory as the faketime command leaves it: no tick or file position
+// yet, and each start time (real, monotonic, raw monotonic, boot) marked as
+// not yet taken by a nanosecond count of -1. All zeros would read as a start
+// at the epoch, which puts a program that takes the start from there decades
+// ahead (a program linking libcups does).
+struct SharedClock {
+  std::int64_t ticks = 0;
+  std::int64_t file_index = 0;
+  struct {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = -1;
+  } start_times[4];
+};
+constexpr SharedClock UNSET_CLOCK{};
 
 std::string semaphore_name() {
   return "/tov_faketime_sem_" + std::to_string(::getpid());
@@ -42,6 +58,8 @@ std::string shared_clock() {
     const std::string semaphore_file = "/dev/shm/sem." + semaphore_name().substr(1);
     const int memory = ::shm_open(memory_name().c_str(), O_CREAT | O_RDWR, 0666);
     const bool usable = memory >= 0 && ::ftruncate(memory, 4096) == 0 &&
+                        ::pwrite(memory, &UNSET_CLOCK, sizeof UNSET_CLOCK, 0) ==
+                            static_cast<ssize_t>(sizeof UNSET_CLOCK) &&
                         ::fchmod(memory, 0666) == 0 && ::chmod(semaphore_file.c_str(), 0666) == 0;
     if (memory >= 0) ::close(memory);
     if (!usable) {
