@@ -1,10 +1,10 @@
 #include "platform/terminal/display_probe.h"
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 
 #include "platform/screen_model.h"
@@ -31,12 +31,6 @@ constexpr int PALETTE_COLOURS = 16;
 constexpr PixelSize FALLBACK_CELL{8, 16};
 // The first kitty whose pictures under the text are drawn right.
 constexpr int KITTY_MINOR = 28;
-
-long long now_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
-}
 
 bool starts_with(const std::optional<std::string>& value, std::string_view prefix) {
   return value && value->starts_with(prefix);
@@ -153,11 +147,14 @@ DisplayReplies query_display(int in_fd, int out_fd, int timeout_ms, CursorReport
   terminal_modes::write_all(out_fd, display_queries(kitty_query));
   DisplayReplies replies;
   std::string input;
-  const long long deadline = now_ms() + timeout_ms;
-  for (long long left = timeout_ms; !replies.finished && left > 0 && input.size() < MAX_INPUT;
-       left = deadline - now_ms()) {
+  // The time left is rounded up, so that the whole bound is waited.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (auto left = std::chrono::milliseconds(timeout_ms);
+       !replies.finished && left.count() > 0 && input.size() < MAX_INPUT;
+       left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now())) {
     pollfd p{in_fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
     char buffer[512];
