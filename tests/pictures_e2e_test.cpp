@@ -96,18 +96,7 @@ class Window {
     return !before.empty() && before == read_file(dir_ / "modes-after");
   }
   // The program's process, found by its working directory.
-  pid_t program() const {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      std::error_code error;
-      const std::string name = entry.path().filename();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      if (fs::read_symlink(entry.path() / "cwd", error) == dir_ &&
-          fs::read_symlink(entry.path() / "exe", error) == fs::path(TOV_BINARY)) {
-        return static_cast<pid_t>(std::stoi(name));
-      }
-    }
-    return -1;
-  }
+  pid_t program() const { return harness::process_in(dir_, TOV_BINARY); }
   const fs::path& dir() const { return dir_; }
 
  private:

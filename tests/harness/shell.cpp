@@ -32,4 +32,17 @@ std::string quoted(const std::string& s) {
   return q + "'";
 }
 
+pid_t process_in(const std::filesystem::path& directory, const std::filesystem::path& executable) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::error_code error;
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (std::filesystem::read_symlink(entry.path() / "cwd", error) == directory &&
+        std::filesystem::read_symlink(entry.path() / "exe", error) == executable) {
+      return static_cast<pid_t>(std::stoi(name));
+    }
+  }
+  return -1;
+}
+
 }  // namespace harness

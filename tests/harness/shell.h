@@ -1,6 +1,8 @@
 // Small helpers of the tests: shell commands, their output, files.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 
@@ -14,5 +16,7 @@ bool installed(const char* program);
 std::string read_file(const std::filesystem::path& path);
 // `s` as one word for sh.
 std::string quoted(const std::string& s);
+// The process that runs `executable` in `directory`; -1 when there is none.
+pid_t process_in(const std::filesystem::path& directory, const std::filesystem::path& executable);
 
 }  // namespace harness
