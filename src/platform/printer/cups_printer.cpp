@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/printer/pdf_pages.h"
+#include "platform/printer/print_module.h"
 
 namespace platform {
 namespace {
@@ -73,9 +73,8 @@ void CupsPrinter::work(std::shared_ptr<State> state, QueueName queue, CupsPrinte
     state->queued.pop_front();
     state->sending = run;
     lock.unlock();
-    const std::optional<std::string> failure = print_pdf_job(
-        queue, run->title, [&](PaperSize paper) { return pdf_document(run->pages, paper); },
-        JOB_LIMIT);
+    const std::optional<std::string> failure =
+        print_through_module(queue, run->title, run->pages, JOB_LIMIT);
     lock.lock();
     if (state->abandoned) return;
     if (failure) printer->fall_back(*run, *failure);

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/printer/cups_queue.h"
 #include "platform/printer/print_run.h"
+#include "platform/printer/queue_name.h"
 
 namespace platform {
 

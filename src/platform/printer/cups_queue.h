@@ -7,24 +7,11 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/printer/pdf_pages.h"
+#include "platform/printer/queue_name.h"
 
 namespace platform {
-
-// A destination as lp's -d takes it: "NAME" or "NAME/INSTANCE". An empty name
-// is the default destination, chosen as lp chooses it.
-struct QueueName {
-  std::string name;
-  std::string instance;
-};
-
-// "default" names the default destination; anything else a queue.
-QueueName parse_queue_name(std::string_view value);
-// The destination for people: printer "NAME", printer "NAME/INSTANCE" or the
-// default printer.
-std::string describe(const QueueName& queue);
 
 // The document's bytes for a sheet of this size, or nothing.
 using DocumentMaker = std::function<std::optional<std::string>(PaperSize)>;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "harness/page_files.h"
-#include "platform/printer/cups_queue.h"
 #include "platform/printer/printer_service.h"
+#include "platform/printer/queue_name.h"
 
 namespace {
 

@@ -1,0 +1,12 @@
+// The printing module's entry point: a run as one PDF job on a CUPS queue.
+#include "platform/printer/cups_queue.h"
+#include "platform/printer/pdf_pages.h"
+#include "platform/printer/print_module.h"
+
+extern "C" __attribute__((visibility("default"))) void tov_print_job(
+    const platform::PrintJob* job, std::optional<std::string>* failure) {
+  *failure = platform::print_pdf_job(
+      *job->queue, *job->title,
+      [job](platform::PaperSize paper) { return platform::pdf_document(*job->pages, paper); },
+      job->limit);
+}

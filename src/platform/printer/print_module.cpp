@@ -1,0 +1,66 @@
+#include "platform/printer/print_module.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Module {
+  PrintJobEntry entry = nullptr;
+  std::string why_not;
+};
+
+// Where the module may be: beside the program (a build tree), then where the
+// install puts it relative to the program. Both follow from the program's
+// own file, never from the current directory or the environment.
+std::vector<fs::path> module_places() {
+  std::error_code error;
+  const fs::path program = fs::canonical("/proc/self/exe", error);
+  if (error) return {};
+  const fs::path directory = program.parent_path();
+  return {directory / PRINT_MODULE_FILE,
+          (directory / TOV_PRINT_MODULE_DIR / PRINT_MODULE_FILE).lexically_normal()};
+}
+
+Module load_module() {
+  const std::vector<fs::path> places = module_places();
+  if (places.empty()) return {nullptr, "the program's own file cannot be found"};
+  std::string why_not = std::string("the printing module ") + PRINT_MODULE_FILE +
+                        " is neither beside the program nor in " +
+                        places.back().parent_path().string();
+  for (const fs::path& place : places) {
+    std::error_code error;
+    if (!fs::exists(place, error)) continue;
+    // Kept loaded for the rest of the program: its libraries may leave
+    // threads or handlers behind.
+    void* handle = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      why_not = "the printing module cannot be loaded: " + std::string(dlerror());
+      continue;
+    }
+    void* entry = dlsym(handle, PRINT_MODULE_ENTRY);
+    if (entry != nullptr) return {reinterpret_cast<PrintJobEntry>(entry), {}};
+    why_not = "the printing module " + place.string() + " has no entry " + PRINT_MODULE_ENTRY;
+    dlclose(handle);
+  }
+  return {nullptr, why_not};
+}
+
+}  // namespace
+
+std::optional<std::string> print_through_module(const QueueName& queue, const std::string& title,
+                                                const std::vector<RgbImage>& pages,
+                                                std::chrono::milliseconds limit) {
+  static const Module module = load_module();
+  if (module.entry == nullptr) return module.why_not;
+  const PrintJob job{&queue, &title, &pages, limit};
+  std::optional<std::string> failure;
+  module.entry(&job, &failure);
+  return failure;
+}
+
+}  // namespace platform
