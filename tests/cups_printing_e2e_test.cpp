@@ -44,13 +44,14 @@ struct TovRun {
 // Runs tov in `directory` with a piped keyboard: the birthday confirmed, the
 // current month taken, Tab, an empty memo, the paper key; the keyboard then
 // ends on the chart, which ends the program with status 1.
-TovRun run_tov(const fs::path& directory, char paper_key, const std::string& environment) {
+TovRun run_tov(const fs::path& directory, char paper_key, const std::string& environment,
+               const std::string& binary) {
   const std::string keys = std::string("sleep 1; printf '\\r'; sleep 1; printf '\\r'; sleep 1;") +
                            " printf '\\t'; sleep 1; printf '\\r'; sleep 1; printf '" +
                            (paper_key == '\r' ? std::string("\\r") : std::string(1, paper_key)) +
                            "'; sleep 1";
   const std::string command = "cd " + quoted(directory.string()) + " && (" + keys + ") | env " +
-                              environment + " MDELAY=0 " + TOV_BINARY +
+                              environment + " MDELAY=0 " + quoted(binary) +
                               " 24 1956,3,1 > ../out 2> ../err; echo $? > ../status";
   const auto start = std::chrono::steady_clock::now();
   std::system(command.c_str());
@@ -66,10 +67,10 @@ TovRun run_tov(const fs::path& directory, char paper_key, const std::string& env
 
 // A run in a directory of its own under the scratch directory.
 TovRun run_in(const harness::ScratchDirectory& scratch, const std::string& name, char paper_key,
-              const std::string& environment) {
+              const std::string& environment, const std::string& binary = TOV_BINARY) {
   const fs::path directory = scratch.path() / name / "work";
   fs::create_directories(directory);
-  return run_tov(directory, paper_key, environment);
+  return run_tov(directory, paper_key, environment, binary);
 }
 
 long bells(const std::string& output) {
@@ -182,17 +183,25 @@ TEST_F(CupsPrinting, ARunTheQueueDoesNotTakeBecomesFilesWithTheBellAndOneLine) {
       server.running() && server.add_pdf_queue(refusing) && server.reject_jobs(refusing);
   SilentServer silent(scratch.path() / "silent.sock");
   ASSERT_TRUE(silent.listening());
+  // A copy of the program without the printing module beside it.
+  const fs::path bare = scratch.path() / "bare" / "tov";
+  fs::create_directories(bare.parent_path());
+  fs::copy_file(TOV_BINARY, bare);
   struct Case {
     const char* name;
     bool needs_server;
     std::string server;
     std::string queue;
+    std::string binary = TOV_BINARY;
+    std::string reason = "";  // a part of the line's reason
   };
   const Case cases[] = {
       {"no such queue", true, server.socket(), "nosuchqueue"},
       {"server stopped", false, (scratch.path() / "stopped.sock").string(), "any"},
       {"job refused", true, server.socket(), refusing},
       {"server silent", false, (scratch.path() / "silent.sock").string(), "any"},
+      {"no printing module", false, (scratch.path() / "stopped.sock").string(), "any",
+       bare.string(), "printing module tov-cups.so"},
   };
   const TovRun files = run_in(scratch, "files", '2', "");
   ASSERT_EQ(files.pages.size(), 2U);
@@ -204,7 +213,8 @@ TEST_F(CupsPrinting, ARunTheQueueDoesNotTakeBecomesFilesWithTheBellAndOneLine) {
       continue;
     }
     const TovRun run =
-        run_in(scratch, c.name, '2', "CUPS_SERVER=" + quoted(c.server) + " TOV_PRINTER=" + c.queue);
+        run_in(scratch, c.name, '2', "CUPS_SERVER=" + quoted(c.server) + " TOV_PRINTER=" + c.queue,
+               c.binary);
     EXPECT_EQ(run.status, files.status);
     ASSERT_EQ(run.pages.size(), files.pages.size());
     for (std::size_t i = 0; i < run.pages.size(); ++i) {
@@ -214,6 +224,7 @@ TEST_F(CupsPrinting, ARunTheQueueDoesNotTakeBecomesFilesWithTheBellAndOneLine) {
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
     EXPECT_TRUE(run.errors.starts_with("tov: \"tov " + current_month() + " to ")) << run.errors;
     EXPECT_NE(run.errors.find(c.queue), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(c.reason), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find("written as files instead"), std::string::npos) << run.errors;
     // A job gives up after 5 seconds.
     EXPECT_LT(run.took, files.took + 6s);
