@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -16,6 +17,7 @@ namespace {
 constexpr int GLYPH_HEIGHT = 16;
 // Far more than a font of every plane takes: a larger file is not read.
 constexpr std::size_t MAX_FONT_BYTES = std::size_t{64} << 20;
+constexpr std::size_t READ_PIECE_BYTES = std::size_t{64} << 10;
 
 ImageError font_error(const std::string& what, const std::string& path, int error) {
   return {ImageError::FONT_UNAVAILABLE,
@@ -26,9 +28,11 @@ ImageError no_font(const std::string& path, const std::string& why) {
   return {ImageError::FONT_UNAVAILABLE, "the glyph font " + path + " " + why};
 }
 
-// The whole of a regular file, or the error that stopped its reading. It is
-// opened without waiting, as a FIFO without a writer would wait forever.
-std::optional<ImageError> read_font_file(const std::string& path, std::string& text) {
+// Each line of a regular file, read a piece at a time so that the font never
+// sits in memory whole, or the error that stopped the reading. It is opened
+// without waiting, as a FIFO without a writer would wait forever.
+std::optional<ImageError> read_font_lines(const std::string& path,
+                                          const std::function<void(std::string_view)>& on_line) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return font_error("cannot open", path, errno);
   struct stat status {};
@@ -38,10 +42,10 @@ std::optional<ImageError> read_font_file(const std::string& path, std::string& t
   } else if (!S_ISREG(status.st_mode)) {
     error = no_font(path, "is not a file");
   } else {
-    // Read straight into the text, which grows when the file has grown.
+    std::vector<char> buffer(READ_PIECE_BYTES);
+    std::string unended;  // the start of a line that goes on in the next piece
     std::size_t length = 0;
-    text.resize(std::min(static_cast<std::size_t>(status.st_size), MAX_FONT_BYTES) + 1);
-    for (ssize_t n; !error && (n = ::read(fd, text.data() + length, text.size() - length)) != 0;) {
+    for (ssize_t n; !error && (n = ::read(fd, buffer.data(), buffer.size())) != 0;) {
       if (n < 0) {
         if (errno != EINTR) error = font_error("cannot read", path, errno);
         continue;
@@ -49,11 +53,22 @@ std::optional<ImageError> read_font_file(const std::string& path, std::string& t
       length += static_cast<std::size_t>(n);
       if (length > MAX_FONT_BYTES) {
         error = no_font(path, "is too large");
-      } else if (length == text.size()) {
-        text.resize(std::min(2 * length, MAX_FONT_BYTES + 1));
+        continue;
       }
+      std::string_view piece(buffer.data(), static_cast<std::size_t>(n));
+      for (std::size_t end; (end = piece.find('\n')) != std::string_view::npos;
+           piece.remove_prefix(end + 1)) {
+        if (unended.empty()) {
+          on_line(piece.substr(0, end));
+        } else {
+          unended.append(piece.substr(0, end));
+          on_line(unended);
+          unended.clear();
+        }
+      }
+      unended.append(piece);
     }
-    text.resize(length);
+    if (!error && !unended.empty()) on_line(unended);
   }
   ::close(fd);
   return error;
@@ -109,24 +124,20 @@ std::optional<ImageError> GlyphFont::load(std::span<const char32_t> code_points)
   std::sort(wanted.begin(), wanted.end());
   wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
 
-  std::string text;
-  if (std::optional<ImageError> error = read_font_file(path_, text)) return error;
   std::unordered_map<char32_t, std::optional<Glyph>> found;
   bool any_glyph = std::any_of(glyphs_.begin(), glyphs_.end(),
                                [](const auto& entry) { return entry.second.has_value(); });
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string_view line = std::string_view(text).substr(start, end - start);
-    start = end + 1;
+  const auto take_line = [&](std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
+    if (colon == std::string_view::npos) return;
     const std::optional<char32_t> c = code_point_of(line, colon);
-    if (!c || !std::binary_search(wanted.begin(), wanted.end(), *c)) continue;
+    if (!c || !std::binary_search(wanted.begin(), wanted.end(), *c)) return;
     std::optional<Glyph>& glyph = found[*c];
     glyph = parse_glyph(line.substr(colon + 1));
     any_glyph = any_glyph || glyph.has_value();
-  }
+  };
+  if (std::optional<ImageError> error = read_font_lines(path_, take_line)) return error;
   // A file that gives none of the glyphs, and gave none before, is no font.
   if (!any_glyph) return no_font(path_, "holds none of the glyphs needed");
   for (char32_t c : wanted) glyphs_[c] = found[c];  // nothing when the font lacks it

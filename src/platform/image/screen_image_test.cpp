@@ -293,6 +293,27 @@ TEST_F(ScreenImageFont, MissingOrUnreadableFontIsAnErrorNamingTheFile) {
                   .ok());
 }
 
+// The font is read a piece at a time: a glyph line cut between two pieces
+// is still whole.
+TEST_F(ScreenImageFont, AGlyphLineAcrossTwoReadsIsWhole) {
+  const std::string font = path("long.hex");
+  {
+    std::ofstream out(font);
+    const std::string filler(99, 'x');
+    for (int i = 0; i < 655; ++i) out << filler << '\n';  // 65500 bytes
+    out << "0041:0000000018242442427E424242420000";       // to byte 65537, no line end
+  }
+  Scene s;
+  s.write("A");
+  const ImageResult r = ScreenImager(font).compose(s.screen, s.plane, ImageStyle::SCREEN);
+  ASSERT_TRUE(r.ok()) << r.error->message;
+  int dots = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = s.left(1); x < s.left(2); ++x) dots += r.image.at(x, y) != BLACK;
+  }
+  EXPECT_EQ(dots, 24);
+}
+
 // The font is opened only when an image needs a glyph, and read again only
 // for glyphs not asked for before; a malformed glyph line counts as no glyph.
 TEST_F(ScreenImageFont, ReadsTheFontLazilyAndOnlyForNewGlyphs) {
