@@ -180,14 +180,18 @@ void PrinterService::put(std::uint8_t) {}
 // cannot be made or written.
 void PrinterService::print_page(std::optional<DotRect> region) {
   const ImageResult image = imager_.compose(screen_, plane_, ImageStyle::PAPER, region);
-  if (image.ok() && sink_ != nullptr) {
-    if (run_.pages.empty()) first_month_ = charted_month(screen_);
-    last_month_ = charted_month(screen_);
-    run_.pages.push_back(stretched(image.image, row_repeat(dot_mode_)));
+  if (!image.ok()) {
+    if (ring_bell_) ring_bell_();
     return;
   }
-  const bool printed = image.ok() && write_page(stretched(image.image, row_repeat(dot_mode_)));
-  if (!printed && ring_bell_) ring_bell_();
+  RgbImage page = stretched(image.image, row_repeat(dot_mode_));
+  if (sink_ != nullptr) {
+    if (run_.pages.empty()) first_month_ = charted_month(screen_);
+    last_month_ = charted_month(screen_);
+    run_.pages.push_back(std::move(page));
+  } else if (!write_page(page) && ring_bell_) {
+    ring_bell_();
+  }
 }
 
 void PrinterService::send_runs_to(PageSink* sink) {
