@@ -10,7 +10,7 @@
 
 #include "harness/session.h"
 #include "platform/image/screen_image.h"
-#include "platform/terminal/sixel_picture.h"
+#include "platform/terminal/displays/sixel_picture.h"
 
 namespace {
 

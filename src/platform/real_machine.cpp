@@ -14,8 +14,8 @@
 
 #include "platform/cp932.h"
 #include "platform/printer/cups_printer.h"
-#include "platform/terminal/display_probe.h"
-#include "platform/terminal/terminal_modes.h"
+#include "platform/terminal/asking/display_probe.h"
+#include "platform/terminal/modes/terminal_modes.h"
 
 namespace platform {
 namespace {

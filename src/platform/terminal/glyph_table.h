@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/terminal/ambiguous_width.h"
+#include "platform/terminal/asking/ambiguous_width.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/cp932.h"
-#include "platform/terminal/display_replies.h"
+#include "platform/terminal/asking/display_replies.h"
 
 namespace platform {
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/graphics/palette.h"
-#include "platform/terminal/kitty_picture.h"
-#include "platform/terminal/sixel_picture.h"
+#include "platform/terminal/displays/kitty_picture.h"
+#include "platform/terminal/displays/sixel_picture.h"
 
 namespace platform {
 namespace {

@@ -14,9 +14,9 @@
 
 #include "platform/graphics/graphics_plane.h"
 #include "platform/screen_model.h"
-#include "platform/terminal/braille.h"
+#include "platform/terminal/displays/braille.h"
+#include "platform/terminal/displays/picture_display.h"
 #include "platform/terminal/glyph_table.h"
-#include "platform/terminal/picture_display.h"
 
 namespace platform {
 

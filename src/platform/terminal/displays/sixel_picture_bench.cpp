@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "harness/session.h"
-#include "platform/terminal/sixel_picture.h"
+#include "platform/terminal/displays/sixel_picture.h"
 
 namespace {
 

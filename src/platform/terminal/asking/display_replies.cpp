@@ -1,4 +1,4 @@
-#include "platform/terminal/display_replies.h"
+#include "platform/terminal/asking/display_replies.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/graphics/palette.h"
-#include "platform/terminal/picture_display.h"
+#include "platform/terminal/displays/picture_display.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/ambiguous_width.h"
+#include "platform/terminal/asking/ambiguous_width.h"
 
 #include <locale.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 #include <cwchar>
 
 #include "platform/cp932.h"
-#include "platform/terminal/terminal_modes.h"
+#include "platform/terminal/modes/terminal_modes.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/terminal/ambiguous_width.h"
+#include "platform/terminal/asking/ambiguous_width.h"
 
 #include <gtest/gtest.h>
 

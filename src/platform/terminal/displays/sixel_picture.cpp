@@ -1,4 +1,4 @@
-#include "platform/terminal/sixel_picture.h"
+#include "platform/terminal/displays/sixel_picture.h"
 
 #include <algorithm>
 #include <array>

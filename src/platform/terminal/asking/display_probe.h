@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal/ambiguous_width.h"
-#include "platform/terminal/display_replies.h"
-#include "platform/terminal/picture_display.h"
+#include "platform/terminal/asking/ambiguous_width.h"
+#include "platform/terminal/asking/display_replies.h"
+#include "platform/terminal/displays/picture_display.h"
 
 namespace platform {
 

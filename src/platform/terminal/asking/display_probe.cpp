@@ -1,4 +1,4 @@
-#include "platform/terminal/display_probe.h"
+#include "platform/terminal/asking/display_probe.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "platform/screen_model.h"
-#include "platform/terminal/terminal_modes.h"
+#include "platform/terminal/modes/terminal_modes.h"
 
 namespace platform {
 namespace {

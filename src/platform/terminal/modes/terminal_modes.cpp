@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_modes.h"
+#include "platform/terminal/modes/terminal_modes.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "platform/terminal/display_probe.h"
+#include "platform/terminal/asking/display_probe.h"
 
 #include <gtest/gtest.h>
 

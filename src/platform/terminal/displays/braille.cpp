@@ -1,4 +1,4 @@
-#include "platform/terminal/braille.h"
+#include "platform/terminal/displays/braille.h"
 
 #include <array>
 

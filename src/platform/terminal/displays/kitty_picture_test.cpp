@@ -1,4 +1,4 @@
-#include "platform/terminal/kitty_picture.h"
+#include "platform/terminal/displays/kitty_picture.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "harness/session.h"
-#include "platform/terminal/kitty_picture.h"
+#include "platform/terminal/displays/kitty_picture.h"
 
 namespace {
 
