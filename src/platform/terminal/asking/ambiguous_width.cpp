@@ -20,10 +20,11 @@ constexpr std::string_view POSITION_REQUEST = "\x1b[6n";
 // Reads that may pass while keys typed ahead keep the answer waiting.
 constexpr int MAX_READS = 64;
 
-// Reads until `reports` holds `wanted` reports; false on a timeout or the end
-// of the input. Meanwhile an end of the program waits for the rest.
+// Reads until `reports` holds `wanted` reports, other bytes going to `keys`;
+// false on a timeout or the end of the input. Meanwhile an end of the program
+// waits for the rest.
 bool await_reports(int in_fd, int timeout_ms, std::size_t wanted, std::string& input,
-                   std::vector<CursorReport>& reports) {
+                   std::vector<CursorReport>& reports, std::string& keys) {
   for (int reads = 0; reports.size() < wanted && reads < MAX_READS; ++reads) {
     pollfd p{in_fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, timeout_ms);
@@ -33,7 +34,7 @@ bool await_reports(int in_fd, int timeout_ms, std::size_t wanted, std::string& i
     const ssize_t n = ::read(in_fd, buffer, sizeof buffer);
     if (n <= 0) break;
     input.append(buffer, static_cast<std::size_t>(n));
-    for (const CursorReport& r : take_cursor_reports(input)) reports.push_back(r);
+    for (const CursorReport& r : take_cursor_reports(input, keys)) reports.push_back(r);
     terminal_modes::owe_replies(static_cast<int>(wanted - std::min(wanted, reports.size())));
   }
   terminal_modes::owe_replies(0);
@@ -53,38 +54,45 @@ bool narrow_in_utf8_locale(char32_t c) {
 
 }  // namespace
 
-std::vector<CursorReport> take_cursor_reports(std::string& bytes) {
+std::vector<CursorReport> take_cursor_reports(std::string& input, std::string& keys) {
   std::vector<CursorReport> reports;
-  std::string rest;
   std::size_t i = 0;
-  while (i < bytes.size()) {
-    if (bytes.compare(i, 2, "\x1b[") == 0) {
-      std::size_t j = i + 2;
-      int numbers[2] = {0, 0};
-      int field = 0;
-      bool digits = false;
-      for (; j < bytes.size(); ++j) {
-        const char c = bytes[j];
-        if (c >= '0' && c <= '9' && numbers[field] < 10000) {
-          numbers[field] = numbers[field] * 10 + (c - '0');
-          digits = true;
-        } else if (c == ';' && field == 0 && digits) {
-          field = 1;
-          digits = false;
-        } else {
-          break;
-        }
-      }
-      if (j < bytes.size() && bytes[j] == 'R' && field == 1 && digits) {
-        reports.push_back({numbers[0], numbers[1]});
-        i = j + 1;
-        continue;
+  while (i < input.size()) {
+    if (input[i] != '\x1b') {
+      keys.push_back(input[i++]);
+      continue;
+    }
+    // ESC [ row ; column R, each number 1 to 4 digits.
+    std::size_t j = i + 1;
+    int numbers[2] = {0, 0};
+    int field = 0;
+    std::size_t digits = 0;
+    bool whole = false;
+    for (; j < input.size(); ++j) {
+      const char c = input[j];
+      if (j == i + 1) {
+        if (c != '[') break;
+      } else if (c >= '0' && c <= '9' && digits < 4) {
+        numbers[field] = numbers[field] * 10 + (c - '0');
+        ++digits;
+      } else if (c == ';' && field == 0 && digits > 0) {
+        field = 1;
+        digits = 0;
+      } else {
+        whole = c == 'R' && field == 1 && digits > 0;
+        break;
       }
     }
-    rest.push_back(bytes[i]);
-    ++i;
+    if (j == input.size()) break;  // cut off: the rest may still come
+    if (whole) {
+      reports.push_back({numbers[0], numbers[1]});
+      i = j + 1;
+    } else {  // no report: its bytes are keys, and the byte that ended it starts anew
+      keys.append(input, i, j - i);
+      i = j;
+    }
   }
-  bytes = std::move(rest);
+  input.erase(0, i);
   return reports;
 }
 
@@ -94,7 +102,7 @@ WidthProbe probe_ambiguous_width(int in_fd, int out_fd, int timeout_ms, std::str
   terminal_modes::owe_replies(1);
   terminal_modes::write_all(out_fd, POSITION_REQUEST);
   WidthProbe probe;
-  if (await_reports(in_fd, timeout_ms, 1, input, reports)) {
+  if (await_reports(in_fd, timeout_ms, 1, input, reports, typed_ahead)) {
     probe.origin = reports[0];
     // An end from here on erases the square too.
     const std::string erase = "\x1b[" + std::to_string(reports[0].row) + ";" +
@@ -102,7 +110,8 @@ WidthProbe probe_ambiguous_width(int in_fd, int out_fd, int timeout_ms, std::str
     terminal_modes::set_farewell(erase);
     terminal_modes::owe_replies(1);
     terminal_modes::write_all(out_fd, std::string(BLACK_SQUARE) + std::string(POSITION_REQUEST));
-    if (await_reports(in_fd, timeout_ms, 2, input, reports) && reports[1].row == reports[0].row) {
+    if (await_reports(in_fd, timeout_ms, 2, input, reports, typed_ahead) &&
+        reports[1].row == reports[0].row) {
       const int columns = reports[1].column - reports[0].column;
       if (columns == 1) probe.width = AmbiguousWidth::NARROW;
       if (columns == 2) probe.width = AmbiguousWidth::WIDE;

@@ -32,8 +32,11 @@ struct WidthProbe {
 // an answer does not come within `timeout_ms`.
 WidthProbe probe_ambiguous_width(int in_fd, int out_fd, int timeout_ms, std::string& typed_ahead);
 
-// Takes the complete reports ESC [ row ; column R out of input bytes.
-std::vector<CursorReport> take_cursor_reports(std::string& bytes);
+// Takes the reports ESC [ row ; column R out of the front of `input`, and
+// moves every other byte to `keys`, in order. A sequence cut off at the end
+// of `input` stays there until more bytes come, so that the result does not
+// depend on how the bytes were split.
+std::vector<CursorReport> take_cursor_reports(std::string& input, std::string& keys);
 
 // What to send for a double-byte character (given in UTF-8) so that it takes
 // exactly two columns: the character itself where the terminal draws it two

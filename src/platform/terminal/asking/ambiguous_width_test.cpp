@@ -38,13 +38,37 @@ TEST(AmbiguousWidth, ProbeReadsTheTerminalsAnswer) {
   }
 }
 
-TEST(AmbiguousWidth, CursorReportsTakenOutOfInput) {
-  std::string input = "x\x1b[12;34Ry\x1b[1;5C\x1b[3;4";
-  EXPECT_EQ(take_cursor_reports(input), (std::vector<CursorReport>{{12, 34}}));
-  EXPECT_EQ(input, "xy\x1b[1;5C\x1b[3;4");  // a key and an unfinished report stay
-  input += "R";
-  EXPECT_EQ(take_cursor_reports(input), (std::vector<CursorReport>{{3, 4}}));
-  EXPECT_EQ(input, "xy\x1b[1;5C");
+// Read whole or in two pieces split anywhere, the same reports and keys.
+TEST(AmbiguousWidth, CursorReportsTakenOutOfInputHoweverSplit) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::vector<CursorReport> reports;
+    std::string keys;
+    std::string left;  // cut off at the end, waiting for more
+  };
+  const Case cases[] = {
+      {"keys around a report", "x\x1b[12;34Ry", {{12, 34}}, "xy", ""},
+      {"a key sequence is no report", "\x1b[1;5C\x1b[3;4R", {{3, 4}}, "\x1b[1;5C", ""},
+      {"a report cut off at the end waits", "a\x1b[3;4", {}, "a", "\x1b[3;4"},
+      {"a lone ESC at the end waits", "a\x1b", {}, "a", "\x1b"},
+      {"a sequence cut off by a report", "\x1b[1\x1b[12;7R2;7R", {{12, 7}}, "\x1b[12;7R", ""},
+      {"ESC ESC: the first is a key", "\x1b\x1b[5;1R", {{5, 1}}, "\x1b", ""},
+      {"an empty field", "\x1b[;1R\x1b[1;R", {}, "\x1b[;1R\x1b[1;R", ""},
+      {"five digits are no report", "\x1b[12345;1R", {}, "\x1b[12345;1R", ""},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t k = 0; k <= c.input.size(); ++k) {
+      std::string input = c.input.substr(0, k);
+      std::string keys;
+      std::vector<CursorReport> reports = take_cursor_reports(input, keys);
+      input += c.input.substr(k);
+      for (const CursorReport& r : take_cursor_reports(input, keys)) reports.push_back(r);
+      EXPECT_EQ(reports, c.reports) << c.what << ", split at " << k;
+      EXPECT_EQ(keys, c.keys) << c.what << ", split at " << k;
+      EXPECT_EQ(input, c.left) << c.what << ", split at " << k;
+    }
+  }
 }
 
 TEST(AmbiguousWidth, DoubleByteCharactersKeepTwoColumns) {

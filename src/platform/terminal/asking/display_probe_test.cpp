@@ -118,6 +118,8 @@ TEST(DisplayProbe, RepliesOfRealTerminalsChooseTheDisplay) {
        {},
        {}},
       {"a string cut off by a key", "\x1bP>|fo\x1b[C" + XTERM_DA1, {}, {}, "\x1b[C"},
+      {"a string cut off by Ctrl-C", "\x1bP>|fo\x03o\x1b\\" + XTERM_DA1, {}, {}, "\x03o\x1b\\"},
+      {"Enter in an endless string", "\x1b]11;rgb:ff\r" + XTERM_DA1, {}, {}, "\r"},
       {"no device attributes: nothing trusted",
        KITTY_OK + version("kitty(0.35.2)") + WHITE,
        {},

@@ -19,7 +19,9 @@ struct Sequence {
 };
 
 // The escape sequence or byte at the front of `s` (not empty). A string
-// (DCS, OSC, APC, PM, SOS) ends at ST or BEL; any other ESC cuts it off.
+// (DCS, OSC, APC, PM, SOS) ends at ST or BEL; any other ESC cuts it off, and
+// so does any other control byte (replies hold none: it is a key, Ctrl-C or
+// Enter), as the key decoder takes it.
 Sequence sequence_at(std::string_view s) {
   if (s[0] != ESC) return {Kind::OTHER, 1, {}};
   if (s.size() < 2) return {};
@@ -35,6 +37,7 @@ Sequence sequence_at(std::string_view s) {
   if (std::string_view("P]_^X").find(introducer) != std::string_view::npos) {
     for (std::size_t i = 2; i < s.size(); ++i) {
       if (s[i] == BEL) return {Kind::STRING, i + 1, s.substr(1, i - 1)};
+      if (s[i] != ESC && static_cast<unsigned char>(s[i]) < 0x20) return {Kind::STRING, i, {}};
       if (s[i] != ESC) continue;
       if (i + 1 == s.size()) return {};
       if (s[i + 1] == '\\') return {Kind::STRING, i + 2, s.substr(1, i - 1)};

@@ -26,6 +26,7 @@ struct DisplayReplies {
   std::optional<PixelSize> sixel_geometry;
   std::optional<int> colour_registers;
   std::optional<Rgb> background;
+  bool operator==(const DisplayReplies&) const = default;
 };
 
 // Takes the complete replies at the front of `input` into `replies`. Other
