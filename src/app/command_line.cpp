@@ -4,6 +4,7 @@
 #include "console/console_output.h"
 #include "console/fatal_error.h"
 #include "console/number_syntax.h"
+#include "core/program_state.h"
 #include "entry/date_state.h"
 #include "platform/cp932.h"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/start_up.h"
+#include "core/program_state.h"
 #include "entry/date_state.h"
 #include "harness/session.h"
 

@@ -9,6 +9,8 @@
 #include "console/delay.h"
 #include "console/fatal_error.h"
 #include "console/keyboard.h"
+#include "core/program_flow.h"
+#include "core/program_state.h"
 #include "devices/chart_printing.h"
 #include "devices/graphics.h"
 #include "diagnosis/caution_days.h"
@@ -79,6 +81,16 @@ void run_from_top() {
   }
 }
 
+[[noreturn]] void farewell() {
+  clear_screen();
+  gfx_clear();
+  locate(10, 25);
+  print_text("★☆★☆　ま た ね　☆★☆★");
+  locate(22, 1);
+  cursor_on();
+  fatal_error("");
+}
+
 }  // namespace
 
 void main_loop() {
@@ -88,18 +100,8 @@ void main_loop() {
     } catch (const RestartToTop&) {
       clear_screen();
       gfx_clear();
+    } catch (const QuitProgram&) {
+      farewell();
     }
   }
-}
-
-void restart_to_top() { throw RestartToTop{}; }
-
-void quit_program() {
-  clear_screen();
-  gfx_clear();
-  locate(10, 25);
-  print_text("★☆★☆　ま た ね　☆★☆★");
-  locate(22, 1);
-  cursor_on();
-  fatal_error("");
 }

@@ -1,9 +1,6 @@
 // The top level: title, dialogs, chart and the keys of the chart screen.
 #pragma once
 
-// Thrown by restart_to_top; caught only at the top of main_loop.
-struct RestartToTop {};
-
+// Runs from the title on; the only place that catches a restart to the top
+// and a quit.
 [[noreturn]] void main_loop();
-[[noreturn]] void restart_to_top();
-[[noreturn]] void quit_program();

@@ -10,6 +10,7 @@
 #include "console/fatal_error.h"
 #include "console/keyboard.h"
 #include "console/line_editor.h"
+#include "core/program_state.h"
 #include "devices/chart_printing.h"
 #include "devices/graphics.h"
 #include "devices/printer.h"
@@ -19,10 +20,6 @@
 #include "model/rhythm.h"
 #include "platform/machine.h"
 
-bool init_done = false;
-DotMode dot_mode{};
-std::int32_t chart_scale = 0;
-std::int32_t half_row = 0;
 std::string command_tail;
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "app/start_up.h"
 #include "console/console_output.h"
+#include "core/program_state.h"
 #include "devices/graphics.h"
 
 namespace {

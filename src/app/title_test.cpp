@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/start_up.h"
+#include "core/program_state.h"
 #include "devices/graphics.h"
 #include "harness/graphics_calls.h"
 #include "harness/session.h"

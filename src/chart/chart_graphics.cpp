@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "app/start_up.h"
 #include "chart/chart_layout.h"
 #include "chart/rhythm_curve.h"
 #include "console/console_output.h"
 #include "console/fatal_error.h"
+#include "core/program_state.h"
 #include "devices/graphics.h"
 #include "entry/date_state.h"
 #include "model/rhythm.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/start_up.h"
 #include "chart/rhythm_curve.h"
 #include "console/fatal_error.h"
+#include "core/program_state.h"
 #include "devices/graphics.h"
 #include "entry/date_state.h"
 #include "harness/graphics_calls.h"

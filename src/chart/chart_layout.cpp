@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/start_up.h"
 #include "console/fatal_error.h"
+#include "core/program_state.h"
 
 namespace {
 

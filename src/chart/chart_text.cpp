@@ -1,8 +1,8 @@
 #include "chart/chart_text.h"
 
-#include "app/start_up.h"
 #include "chart/chart_graphics.h"
 #include "console/console_output.h"
+#include "core/program_state.h"
 #include "devices/graphics.h"
 #include "entry/date_state.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/start_up.h"
+#include "core/program_state.h"
 #include "entry/date_state.h"
 #include "harness/session.h"
 #include "platform/test_machine.h"

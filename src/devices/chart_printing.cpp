@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/start_up.h"
 #include "chart/chart_graphics.h"
 #include "chart/chart_text.h"
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "console/line_editor.h"
+#include "core/program_state.h"
 #include "devices/printer.h"
 #include "entry/date_entry.h"
 #include "entry/date_state.h"

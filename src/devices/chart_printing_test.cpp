@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/start_up.h"
 #include "devices/printer.h"
 #include "entry/date_state.h"
 #include "harness/session.h"
@@ -27,10 +26,8 @@ struct Copy {
 class PrintRun {
  public:
   void start(std::string_view tail, const Script& keys) {
-    harness::attach(m,
-                    {.command_tail = std::string(tail), .script = keys, .date = {2026, 11, 21, 7}});
-    command_tail = m.command_tail();
-    one_time_initialisation();
+    harness::start_up(
+        m, {.command_tail = std::string(tail), .script = keys, .date = {2026, 11, 21, 7}});
     chart_month_length = month_length(chart_month.year, chart_month.month);
     m.output.clear();
     m.on_printer = [this](platform::TestMachine& t) {

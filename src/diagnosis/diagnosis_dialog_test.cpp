@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "app/start_up.h"
 #include "console/fatal_error.h"
+#include "core/program_state.h"
 #include "entry/date_state.h"
 #include "harness/session.h"
 

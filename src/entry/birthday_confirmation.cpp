@@ -1,8 +1,8 @@
 #include "entry/birthday_confirmation.h"
 
-#include "app/main_loop.h"
 #include "console/console_output.h"
 #include "console/keyboard.h"
+#include "core/program_flow.h"
 #include "entry/date_entry.h"
 #include "entry/date_state.h"
 

@@ -1,10 +1,10 @@
 #include "entry/date_fields.h"
 
-#include "app/main_loop.h"
 #include "console/console_output.h"
 #include "console/delay.h"
 #include "console/fatal_error.h"
 #include "console/line_editor.h"
+#include "core/program_flow.h"
 #include "entry/birthday_confirmation.h"
 #include "entry/date_entry.h"
 #include "entry/date_state.h"

@@ -2,7 +2,7 @@
 // states of 31 days.
 #include <benchmark/benchmark.h>
 
-#include "app/start_up.h"
+#include "core/program_state.h"
 #include "entry/date_state.h"
 #include "model/calendar.h"
 #include "model/rhythm.h"

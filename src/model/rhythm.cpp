@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/start_up.h"
 #include "console/fatal_error.h"
+#include "core/program_state.h"
 #include "entry/date_state.h"
 
 std::array<RhythmState, 3> rhythm_states{};

@@ -10,7 +10,7 @@
 #include <numbers>
 #include <vector>
 
-#include "app/start_up.h"
+#include "core/program_state.h"
 #include "entry/date_state.h"
 #include "model/calendar.h"
 #include "platform/machine.h"

@@ -57,6 +57,12 @@ void attach(platform::TestMachine& m, const Setup& setup) {
   set_delay_unit();
 }
 
+void start_up(platform::TestMachine& m, const Setup& setup) {
+  attach(m, setup);
+  command_tail = m.command_tail();
+  one_time_initialisation();
+}
+
 int run(platform::TestMachine& m) {
   platform::install(m);
   return run_program();

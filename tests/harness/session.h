@@ -56,6 +56,9 @@ void prepare(platform::TestMachine& m, const Setup& setup);
 // Prepares and installs a machine, with every global reset and the delay unit
 // set, for a test that calls the program's operations directly.
 void attach(platform::TestMachine& m, const Setup& setup);
+// Attaches a machine and runs the program's one-time initialisation on its
+// command line: the start-up chart is drawn.
+void start_up(platform::TestMachine& m, const Setup& setup);
 // Runs the program on a prepared machine; returns the exit status.
 int run(platform::TestMachine& m);
 // Both at once.

@@ -1,0 +1,80 @@
+// scripts/check-rooms on a source tree of one file with one include: the
+// includes that run back up, or beside, are found; those that run down pass.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include "harness/page_files.h"
+#include "harness/shell.h"
+
+namespace {
+
+struct IncludeCase {
+  const char* file;  // below src/
+  const char* include;
+  bool allowed;
+};
+
+std::ostream& operator<<(std::ostream& os, const IncludeCase& c) {
+  return os << c.file << " including " << c.include;
+}
+
+const IncludeCase CASES[] = {
+    {"core/program_state.cpp", "core/program_flow.h", true},
+    {"core/program_state.cpp", "console/fatal_error.h", false},
+    {"core/program_state.cpp", "platform/machine.h", false},
+    {"chart/chart_text.cpp", "core/program_state.h", true},
+    {"chart/chart_text.cpp", "app/start_up.h", false},
+    {"devices/chart_printing_test.cpp", "app/start_up.h", false},
+    {"entry/date_fields.cpp", "app/main_loop.h", false},
+    {"app/main_loop.cpp", "app/title.h", true},
+    {"app/main_loop.cpp", "entry/date_entry.h", true},
+    {"tools/x.cpp", "core/program_state.h", false},  // a folder the check does not know
+    // the platform's rooms
+    {"platform/image/screen_image.cpp", "platform/graphics/palette.h", true},
+    {"platform/graphics/palette.cpp", "platform/image/rgb_image.h", false},
+    {"platform/printer/printer.cpp", "platform/terminal/key_decoder.h", false},
+    {"platform/terminal/glyph_table.cpp", "platform/test_machine.h", false},
+    {"platform/screen_model.cpp", "platform/graphics/palette.h", false},
+    {"platform/real_machine.cpp", "platform/terminal/asking/display_probe.h", true},
+    // the terminal's wings
+    {"platform/terminal/key_decoder.cpp", "platform/terminal/asking/display_replies.h", true},
+    {"platform/terminal/asking/display_replies.h", "platform/terminal/displays/picture_display.h",
+     true},
+    {"platform/terminal/asking/display_probe.cpp", "platform/terminal/modes/terminal_modes.h",
+     true},
+    {"platform/terminal/displays/braille.h", "platform/graphics/graphics_plane.h", true},
+    {"platform/terminal/displays/braille.cpp", "platform/cp932.h", true},
+    {"platform/terminal/displays/braille.cpp", "platform/terminal/glyph_table.h", false},
+    {"platform/terminal/displays/sixel_picture.h", "platform/terminal/asking/display_replies.h",
+     false},
+    {"platform/terminal/modes/terminal_modes.cpp", "platform/terminal/asking/display_probe.h",
+     false},
+    {"platform/terminal/asking/display_probe.cpp", "platform/terminal/terminal_renderer.h", false},
+    {"platform/terminal/cellar/x.cpp", "platform/graphics/palette.h", false},  // an unknown wing
+};
+
+class IncludeRooms : public testing::TestWithParam<IncludeCase> {};
+
+TEST_P(IncludeRooms, FindsTheIncludesThatRunUpOrBeside) {
+  const IncludeCase& c = GetParam();
+  harness::ScratchDirectory src;
+  const std::filesystem::path file = src.path() / c.file;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file) << "#include <string>\n\n#include \"" << c.include << "\"\n";
+  const std::string report =
+      harness::output_of("bash " TOV_SOURCE_DIR "/scripts/check-rooms " +
+                         harness::quoted(src.path().string()) + " 2>&1; echo status $?");
+  if (c.allowed) {
+    EXPECT_EQ(report, "status 0\n");
+  } else {
+    EXPECT_NE(report.find(file.string() + ": "), std::string::npos) << report;
+    EXPECT_NE(report.find("\nstatus 1\n"), std::string::npos) << report;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneInclude, IncludeRooms, testing::ValuesIn(CASES));
+
+}  // namespace
