@@ -21,7 +21,7 @@ void month_of_work(benchmark::State& state) {
     }
     for (std::int32_t d = 1; d <= 31; ++d) {
       day_states(d);
-      benchmark::DoNotOptimize(rhythm_states);
+      benchmark::DoNotOptimize(rhythm_states.data());
     }
   }
 }

@@ -74,6 +74,6 @@ RhythmState rhythm_state(RhythmTime t, std::int32_t period) {
 // The states of the three rhythms at the start of day d of the chart month.
 void day_states(std::int32_t d) {
   const RhythmTime t = 100 * (chart_first_day_number + d - 1 - birth_day_number);
-  std::ranges::transform(RHYTHM_PERIODS, rhythm_states.begin(),
-                         [t](std::int32_t period) { return rhythm_state(t, period); });
+  std::transform(RHYTHM_PERIODS.begin(), RHYTHM_PERIODS.end(), rhythm_states.begin(),
+                 [t](std::int32_t period) { return rhythm_state(t, period); });
 }

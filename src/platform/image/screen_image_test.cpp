@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "platform/cp932.h"
@@ -263,9 +265,11 @@ TEST_F(ScreenImageFont, MissingOrUnreadableFontIsAnErrorNamingTheFile) {
   std::filesystem::resize_file(path("huge.hex"), std::uintmax_t{65} << 20);  // sparse
   const std::string fifo = path("fifo.hex");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  // Should the FIFO be waited for, a writer comes after two seconds.
-  const std::jthread writer([&](const std::stop_token& done) {
-    for (int i = 0; i < 200 && !done.stop_requested(); ++i) {
+  // Should the FIFO be waited for, a writer comes after two seconds (at once
+  // when the cases are done).
+  std::atomic<bool> done = false;
+  const auto writer = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 200 && !done; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
@@ -285,6 +289,7 @@ TEST_F(ScreenImageFont, MissingOrUnreadableFontIsAnErrorNamingTheFile) {
     imager.set_font_path(DEFAULT_FONT_PATH);
     EXPECT_TRUE(imager.compose(s.screen, s.plane, ImageStyle::SCREEN).ok());
   }
+  done = true;
   // A screen without text needs no font.
   Scene graphics_only;
   graphics_only.plane.set(1, 1, 3);

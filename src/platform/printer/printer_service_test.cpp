@@ -21,8 +21,6 @@ using platform::RgbImage;
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
-constexpr Bytes::value_type REGION = 0x80;
-
 // A request block: code, the constant 1, then the region's four words.
 Bytes block(std::uint8_t code, DotRect region = {}) {
   Bytes b{code, 1};

@@ -21,7 +21,7 @@ constexpr std::string_view KITTY_QUERY = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x
 constexpr std::string_view QUERIES =
     "\x1b[>0q\x1b[16t\x1b[14t\x1b[?2;1;0S\x1b[?1;1;0S\x1b]11;?\x1b\\\x1b[c";
 // Bytes read before the replies are given up as garbage.
-constexpr std::size_t MAX_INPUT = 64 * 1024;
+constexpr std::size_t MAX_REPLY_BYTES = 64 * 1024;
 // On every screen the lit dots lie in the cell rows 1 to 15: a sixel picture
 // is that tall.
 constexpr int PICTURE_ROWS = 15;
@@ -151,7 +151,7 @@ DisplayReplies query_display(int in_fd, int out_fd, int timeout_ms, CursorReport
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (auto left = std::chrono::milliseconds(timeout_ms);
-       !replies.finished && left.count() > 0 && input.size() < MAX_INPUT;
+       !replies.finished && left.count() > 0 && input.size() < MAX_REPLY_BYTES;
        left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now())) {
     pollfd p{in_fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
