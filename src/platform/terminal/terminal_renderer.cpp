@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "platform/graphics/palette.h"
-#include "platform/terminal/displays/kitty_picture.h"
-#include "platform/terminal/displays/sixel_picture.h"
+#include "platform/terminal/cursor_moves.h"
 
 namespace platform {
 namespace {
@@ -16,8 +15,6 @@ constexpr int MAX_REWRITTEN_GAP = 8;
 
 constexpr std::string_view REPAINT = "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
 
-// The program's own kitty image ("tov"), replaced by every new picture.
-constexpr int KITTY_IMAGE_ID = 0x746f76;
 // A frame with a picture is shown whole, once its last byte has come.
 constexpr std::string_view BEGIN_SYNCHRONIZED = "\x1b[?2026h";
 constexpr std::string_view END_SYNCHRONIZED = "\x1b[?2026l";
@@ -25,47 +22,6 @@ constexpr std::string_view END_SYNCHRONIZED = "\x1b[?2026l";
 bool is_blank(const Cell& cell) {
   if (cell.kind == Cell::SINGLE) return cell.byte == ' ';
   return cell.byte == 0x81 && cell.trail == 0x40;  // the full-width space
-}
-
-std::string cursor_position(int row, int column) {
-  if (column == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + "H";
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-}
-
-std::string cursor_to_column(int column) {
-  return "\x1b[" + std::to_string(column) + "G";
-}
-
-// A relative move by n (1 or more) with the final byte of its direction.
-std::string cursor_by(int n, char direction) {
-  return n == 1 ? std::string("\x1b[") + direction : "\x1b[" + std::to_string(n) + direction;
-}
-
-std::string cursor_forward(int columns) {
-  return cursor_by(columns, 'C');
-}
-
-// The shortest way along a row from column `from` (0 where unknown) to `to`.
-std::string horizontal_move(int from, int to) {
-  if (from == to) return "";
-  std::string best = cursor_to_column(to);
-  const auto consider = [&best](std::string s) {
-    if (s.size() < best.size()) best = std::move(s);
-  };
-  if (to == 1) consider("\r");
-  if (to > 1) consider(cursor_forward(to - 1).insert(0, 1, '\r'));
-  if (from != 0 && to > from) consider(cursor_forward(to - from));
-  if (from != 0 && to < from) {
-    consider(cursor_by(from - to, 'D'));
-    if (from - to <= 3) consider(std::string(static_cast<std::size_t>(from - to), '\b'));
-  }
-  return best;
-}
-
-// Up or down from row `from` to `to`, the column kept.
-std::string vertical_move(int from, int to) {
-  if (from == to) return "";
-  return to > from ? cursor_by(to - from, 'B') : cursor_by(from - to, 'A');
 }
 
 void append_parameter(std::string& parameters, std::string_view p) {
@@ -98,6 +54,9 @@ void change_rendition(std::string& out, TerminalRenderer::Rendition& current,
 
 }  // namespace
 
+TerminalRenderer::TerminalRenderer(GlyphTable& glyphs)
+    : glyphs_(glyphs), plane_display_(choose_display(display_, rows_)) {}
+
 std::size_t TerminalRenderer::index(int row, int column) {
   return static_cast<std::size_t>(row - 1) * SCREEN_COLUMNS + static_cast<std::size_t>(column - 1);
 }
@@ -111,26 +70,13 @@ void TerminalRenderer::repaint(int rows, int columns) {
   rows_ = std::clamp(rows, 1, SCREEN_ROWS);
   columns_ = std::clamp(columns, 1, SCREEN_COLUMNS);
   clear_first_ = true;
+  plane_display_ = choose_display(display_, rows_);
 }
 
 void TerminalRenderer::set_picture_display(const PictureDisplay& display) {
   display_ = display;
   clear_first_ = true;
-}
-
-PictureKind TerminalRenderer::display_mode() const {
-  if (display_.kind != PictureKind::SIXEL) return display_.kind;
-  if (!display_.cell || rows_ < 2) return PictureKind::BRAILLE;
-  const PixelSize cell = *display_.cell;
-  if (cell.width <= 0 || cell.height <= 0 || cell.width > MAX_SIXEL_CELL ||
-      cell.height > MAX_SIXEL_CELL) {
-    return PictureKind::BRAILLE;
-  }
-  // The widest picture spans the plane, the tallest all rows but the last.
-  const bool fits =
-      !display_.sixel_limit || (SCREEN_COLUMNS * cell.width <= display_.sixel_limit->width &&
-                                (rows_ - 1) * cell.height <= display_.sixel_limit->height);
-  return fits ? PictureKind::SIXEL : PictureKind::BRAILLE;
+  plane_display_ = choose_display(display_, rows_);
 }
 
 void TerminalRenderer::update_braille(const GraphicsPlane& plane) {
@@ -145,10 +91,10 @@ void TerminalRenderer::update_braille(const GraphicsPlane& plane) {
 
 TerminalRenderer::Shown TerminalRenderer::blank_or_braille(int row, int column,
                                                            Attributes attributes) const {
-  // A reversed blank shows its colour; any other blank only the plane, which
-  // a picture shows, except on a sixel display's last row.
+  // A reversed blank shows its colour; any other blank only the plane, as
+  // braille or under a picture, as the display has it.
   if (attributes.reverse) return Shown{.attributes = attributes};
-  if (mode_ == PictureKind::KITTY || (mode_ == PictureKind::SIXEL && row < rows_)) return Shown{};
+  if (!plane_display_->braille_in_row(row, rows_)) return Shown{};
   const BrailleCell& b = braille_[index(row, column)];
   if (b.pattern == 0) return Shown{};
   return Shown{Shown::BRAILLE, b.pattern, b.colour, {}};
@@ -255,7 +201,7 @@ void TerminalRenderer::move_to(Terminal& t, int row, int column, std::string& ou
     Rendition rendition = t.rendition;
     int c = t.column;
     while (c < column && wanted_[index(row, c)].kind != Shown::DOUBLE_TAIL &&
-           !sixel_covers_blank(row, c)) {
+           !picture_covers_blank(row, c)) {
       draw_unit(row, c, gap, rendition);
       c += unit_width(row, c);
     }
@@ -336,103 +282,46 @@ void TerminalRenderer::count_changes() {
   }
 }
 
-bool TerminalRenderer::lit(int row, int column) const {
-  return braille_[index(row, column)].pattern != 0;
+// Whether writing a space at this blank cell would erase a picture.
+bool TerminalRenderer::picture_covers_blank(int row, int column) const {
+  return plane_display_->picture_in_row(row) && wanted_[index(row, column)] == Shown{};
 }
 
-// Whether writing a space at this blank cell would erase a sixel picture.
-bool TerminalRenderer::sixel_covers_blank(int row, int column) const {
-  return mode_ == PictureKind::SIXEL && sixel_rows_[static_cast<std::size_t>(row)] &&
-         wanted_[index(row, column)] == Shown{};
-}
-
-// Whether the plane's dots under a cell row differ from what the terminal's
-// pictures show there.
-bool TerminalRenderer::band_changed(const GraphicsPlane& plane, int row) const {
-  const std::span<const std::uint8_t> dots = plane.dots();
-  if (dots.size() != shown_dots_.size()) return true;
-  const auto band = static_cast<std::size_t>(plane.width()) *
-                    static_cast<std::size_t>(std::max(cell_.cell_height, 0));
-  const std::size_t first = std::min(dots.size(), band * static_cast<std::size_t>(row - 1));
-  const std::size_t end = std::min(dots.size(), first + band);
-  return !std::equal(dots.begin() + static_cast<std::ptrdiff_t>(first),
-                     dots.begin() + static_cast<std::ptrdiff_t>(end),
-                     shown_dots_.begin() + static_cast<std::ptrdiff_t>(first));
-}
-
-// The plane as one kitty image at the top-left cell, when it differs from
-// the image shown; an unlit plane deletes the image instead.
-void TerminalRenderer::send_kitty_picture(const GraphicsPlane& plane, std::string& out) {
-  const std::span<const std::uint8_t> dots = plane.dots();
-  if (std::equal(dots.begin(), dots.end(), shown_dots_.begin(), shown_dots_.end())) return;
-  picture_sent_ = true;
-  if (std::all_of(dots.begin(), dots.end(), [](std::uint8_t d) { return d == 0; })) {
-    out += kitty_delete(KITTY_IMAGE_ID);
-  } else {
-    KittyPlacement placement{
-        .id = KITTY_IMAGE_ID, .columns = columns_, .rows = rows_, .source = std::nullopt};
-    if (rows_ < SCREEN_ROWS || columns_ < SCREEN_COLUMNS) {
-      placement.source =
-          KittyPlacement::Rectangle{0, 0, std::min(plane.width(), columns_ * cell_.cell_width),
-                                    std::min(plane.height(), rows_ * cell_.cell_height)};
-    }
-    out += cursor_position(1, 1);
-    terminal_.row = 1;
-    terminal_.column = 1;
-    append_kitty_picture(out, plane_png(plane), placement);
-  }
-  shown_dots_.assign(dots.begin(), dots.end());
-}
-
-// Sixel bands for the rows whose dots changed and hold lit dots now or did in
-// the picture shown, and for the rows where a text cell over lit dots turns
-// blank. The text in those rows is drawn again over them.
-void TerminalRenderer::send_sixel_pictures(const GraphicsPlane& plane, bool plane_new,
-                                           std::string& out) {
-  std::array<bool, SCREEN_ROWS + 1> lit_rows{};
-  std::array<bool, SCREEN_ROWS + 1> send{};
-  const int last = std::min(rows_ - 1, SCREEN_ROWS);  // a picture on the last row scrolls
-  for (int row = 1; row <= last; ++row) {
+// The rows of the frame as the display is given them.
+TextGrid TerminalRenderer::text_grid() const {
+  TextGrid grid{.rows = rows_,
+                .columns = columns_,
+                .cell = cell_,
+                .normal_rendition = terminal_.rendition == Rendition{}};
+  for (int row = 1; row <= rows_; ++row) {
     const auto r = static_cast<std::size_t>(row);
     for (int column = 1; column <= columns_; ++column) {
-      if (!lit(row, column)) continue;
-      lit_rows[r] = true;
       const std::size_t i = index(row, column);
-      if (wanted_[i] == Shown{} && terminal_.shown[i] != Shown{}) send[r] = true;
+      if (braille_[i].pattern == 0) continue;
+      grid.lit[r] = true;
+      if (wanted_[i] == Shown{} && terminal_.shown[i] != Shown{}) grid.blanked[r] = true;
     }
-    if (plane_new && (lit_rows[r] || sixel_rows_[r]) && band_changed(plane, row)) send[r] = true;
   }
-  const Rgb background = display_.background.value_or(Rgb{});  // black if unknown
-  for (int first = 1; first <= last; ++first) {
-    if (!send[static_cast<std::size_t>(first)]) continue;
-    int end = first;
-    while (end <= last && send[static_cast<std::size_t>(end)]) ++end;
-    if (terminal_.rendition != Rendition{}) {
-      out += "\x1b[0m";
-      terminal_.rendition = {};
-    }
-    out += cursor_position(first, 1);
-    out += sixel_picture(plane, cell_, *display_.cell, first - 1, end - 1, background);
-    for (int row = first; row < end; ++row) {
-      for (int column = 1; column <= columns_; ++column) terminal_.shown[index(row, column)] = {};
-      sixel_rows_[static_cast<std::size_t>(row)] = lit_rows[static_cast<std::size_t>(row)];
-    }
-    terminal_.row = 0;  // where a picture leaves the cursor differs by terminal
-    terminal_.column = 0;
-    picture_sent_ = true;
-    first = end;
+  return grid;
+}
+
+void TerminalRenderer::take_pictures_sent(const PicturesSent& sent) {
+  if (!sent.any) return;
+  picture_sent_ = true;
+  for (int row = 1; row <= rows_; ++row) {
+    if (!sent.overwritten[static_cast<std::size_t>(row)]) continue;
+    for (int column = 1; column <= columns_; ++column) terminal_.shown[index(row, column)] = {};
   }
-  if (plane_new) shown_dots_.assign(plane.dots().begin(), plane.dots().end());
+  if (sent.normal_rendition) terminal_.rendition = {};
+  if (sent.cursor) {
+    terminal_.row = sent.cursor->row;
+    terminal_.column = sent.cursor->column;
+  }
 }
 
 void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& plane, bool final,
                              std::string& out) {
   changes_ = {};
-  const PictureKind mode = display_mode();
-  if (mode != mode_) {
-    mode_ = mode;
-    clear_first_ = true;
-  }
   const bool plane_changed = !braille_valid_ || plane.generation() != plane_generation_;
   if (!clear_first_ && !final && !plane_changed && screen.generation() == screen_generation_) {
     return;
@@ -447,16 +336,14 @@ void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& pla
     terminal_.column = 1;
     clear_first_ = false;
     // The clear erased the pictures too.
-    shown_dots_.assign(plane.dots().size(), 0);
-    sixel_rows_ = {};
+    plane_display_->cleared(plane);
     picture_generation_.reset();
   }
   compose(screen, plane);
   // Before the pictures: a smeared cell over sixel dots is mended by its band.
   mark_smeared_neighbours();
   const bool plane_new = picture_generation_ != plane.generation();
-  if (mode_ == PictureKind::KITTY && plane_new) send_kitty_picture(plane, out);
-  if (mode_ == PictureKind::SIXEL) send_sixel_pictures(plane, plane_new, out);
+  take_pictures_sent(plane_display_->send(plane, plane_new, text_grid(), out));
   picture_generation_ = plane.generation();
   count_changes();
   // Two orders of drawing; the shorter is sent.
@@ -500,8 +387,8 @@ std::string TerminalRenderer::restore_sequence() const {
     // does nothing. So does the end of synchronized output.
     out += "\x1b\\";
     out += END_SYNCHRONIZED;
-    if (display_.kind == PictureKind::KITTY) out += kitty_delete(KITTY_IMAGE_ID);
   }
+  out += plane_display_->restore();
   // What comes after the program starts a line of its own below all it shows.
   const int last = last_row_shown();
   const bool own_line = home_column_ == 1 && home_row_ > last;

@@ -8,14 +8,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/graphics/graphics_plane.h"
 #include "platform/screen_model.h"
 #include "platform/terminal/displays/braille.h"
 #include "platform/terminal/displays/picture_display.h"
+#include "platform/terminal/displays/plane_display.h"
 #include "platform/terminal/glyph_table.h"
 
 namespace platform {
@@ -29,7 +30,7 @@ class TerminalRenderer {
     bool operator==(const Rendition&) const = default;
   };
 
-  explicit TerminalRenderer(GlyphTable& glyphs) : glyphs_(glyphs) {}
+  explicit TerminalRenderer(GlyphTable& glyphs);
 
   // The size of a text cell on the graphics plane.
   void set_cell_geometry(DotGeometry cell);
@@ -94,13 +95,10 @@ class TerminalRenderer {
   void draw_changes(Terminal& t, const std::optional<Rendition>& only, std::string& out) const;
   void draw_by_rendition(Terminal& t, std::string& out) const;
   void count_changes();
-  PictureKind display_mode() const;
-  bool lit(int row, int column) const;
-  bool sixel_covers_blank(int row, int column) const;
-  bool band_changed(const GraphicsPlane& plane, int row) const;
-  void send_kitty_picture(const GraphicsPlane& plane, std::string& out);
+  bool picture_covers_blank(int row, int column) const;
+  TextGrid text_grid() const;
+  void take_pictures_sent(const PicturesSent& sent);
   int last_row_shown() const;
-  void send_sixel_pictures(const GraphicsPlane& plane, bool plane_new, std::string& out);
 
   GlyphTable& glyphs_;
   DotGeometry cell_{0, 0};
@@ -119,13 +117,11 @@ class TerminalRenderer {
   Changes changes_;
 
   PictureDisplay display_;
-  PictureKind mode_ = PictureKind::BRAILLE;  // the display of the last frame
-  // The plane as the terminal's pictures show it (all unlit after a clear),
-  // and the plane generation it was last compared with.
-  std::vector<std::uint8_t> shown_dots_;
+  // The display that shows the plane, chosen anew when the display or the
+  // terminal's size changes; and the plane generation its pictures were last
+  // compared with.
+  std::unique_ptr<PlaneDisplay> plane_display_;
   std::optional<std::uint64_t> picture_generation_;
-  // The rows under which a sixel picture shows lit dots.
-  std::array<bool, SCREEN_ROWS + 1> sixel_rows_{};
   bool picture_sent_ = false;  // by this frame
 };
 

@@ -1,0 +1,20 @@
+#include "platform/terminal/displays/plane_display.h"
+
+namespace platform {
+
+std::unique_ptr<PlaneDisplay> choose_display(const PictureDisplay& display, int rows) {
+  std::unique_ptr<PlaneDisplay> chosen;
+  switch (display.kind) {
+    case PictureKind::KITTY:
+      chosen = kitty_display(display, rows);
+      break;
+    case PictureKind::SIXEL:
+      chosen = sixel_display(display, rows);
+      break;
+    case PictureKind::BRAILLE:
+      break;
+  }
+  return chosen ? std::move(chosen) : braille_display();
+}
+
+}  // namespace platform

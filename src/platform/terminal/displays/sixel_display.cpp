@@ -1,0 +1,104 @@
+#include <algorithm>
+#include <vector>
+
+#include "platform/terminal/displays/plane_display.h"
+#include "platform/terminal/displays/sixel_picture.h"
+
+namespace platform {
+namespace {
+
+// The plane as sixel bands, one for each run of changed cell rows, the text
+// drawn again over them. The last row shows braille: a picture there scrolls.
+class SixelDisplay : public PlaneDisplay {
+ public:
+  explicit SixelDisplay(const PictureDisplay& display)
+      : pixels_(*display.cell), background_(display.background.value_or(Rgb{})) {}
+
+  bool braille_in_row(int row, int rows) const override { return row >= rows; }
+
+  bool picture_in_row(int row) const override {
+    return picture_rows_[static_cast<std::size_t>(row)];
+  }
+
+  void cleared(const GraphicsPlane& plane) override {
+    shown_dots_.assign(plane.dots().size(), 0);
+    picture_rows_ = {};
+  }
+
+  // Bands for the rows whose dots changed and hold lit dots now or did in the
+  // picture shown, and for the rows where a text cell over lit dots turns
+  // blank.
+  PicturesSent send(const GraphicsPlane& plane, bool plane_new, const TextGrid& grid,
+                    std::string& out) override {
+    RowFlags send = grid.blanked;
+    const int last = std::min(grid.rows - 1, SCREEN_ROWS);
+    for (int row = 1; row <= last; ++row) {
+      const auto r = static_cast<std::size_t>(row);
+      if (plane_new && (grid.lit[r] || picture_rows_[r]) && band_changed(plane, grid.cell, row)) {
+        send[r] = true;
+      }
+    }
+    PicturesSent sent;
+    for (int first = 1; first <= last; ++first) {
+      if (!send[static_cast<std::size_t>(first)]) continue;
+      int end = first;
+      while (end <= last && send[static_cast<std::size_t>(end)]) ++end;
+      if (!sent.any && !grid.normal_rendition) out += "\x1b[0m";
+      out += first == 1 ? "\x1b[H" : "\x1b[" + std::to_string(first) + "H";
+      out += sixel_picture(plane, grid.cell, pixels_, first - 1, end - 1, background_);
+      for (int row = first; row < end; ++row) {
+        const auto r = static_cast<std::size_t>(row);
+        sent.overwritten[r] = true;
+        picture_rows_[r] = grid.lit[r];
+      }
+      sent.any = true;
+      first = end;
+    }
+    if (sent.any) {
+      sent.cursor = PicturesSent::Place{};  // where a picture leaves it differs by terminal
+      sent.normal_rendition = true;
+    }
+    if (plane_new) shown_dots_.assign(plane.dots().begin(), plane.dots().end());
+    return sent;
+  }
+
+ private:
+  // Whether the plane's dots under a cell row differ from what the pictures
+  // show there.
+  bool band_changed(const GraphicsPlane& plane, DotGeometry cell, int row) const {
+    const std::span<const std::uint8_t> dots = plane.dots();
+    if (dots.size() != shown_dots_.size()) return true;
+    const auto band = static_cast<std::size_t>(plane.width()) *
+                      static_cast<std::size_t>(std::max(cell.cell_height, 0));
+    const std::size_t first = std::min(dots.size(), band * static_cast<std::size_t>(row - 1));
+    const std::size_t end = std::min(dots.size(), first + band);
+    return !std::equal(dots.begin() + static_cast<std::ptrdiff_t>(first),
+                       dots.begin() + static_cast<std::ptrdiff_t>(end),
+                       shown_dots_.begin() + static_cast<std::ptrdiff_t>(first));
+  }
+
+  PixelSize pixels_;
+  Rgb background_;
+  std::vector<std::uint8_t> shown_dots_;  // the plane as the pictures show it
+  RowFlags picture_rows_{};               // the rows under which a picture shows lit dots
+};
+
+}  // namespace
+
+// Sixel pictures need the cell's pixel size, two rows at least, and pictures
+// within the terminal's limit: the widest spans the plane, the tallest all
+// rows but the last.
+std::unique_ptr<PlaneDisplay> sixel_display(const PictureDisplay& display, int rows) {
+  if (!display.cell || rows < 2) return nullptr;
+  const PixelSize cell = *display.cell;
+  if (cell.width <= 0 || cell.height <= 0 || cell.width > MAX_SIXEL_CELL ||
+      cell.height > MAX_SIXEL_CELL) {
+    return nullptr;
+  }
+  const bool fits =
+      !display.sixel_limit || (SCREEN_COLUMNS * cell.width <= display.sixel_limit->width &&
+                               (rows - 1) * cell.height <= display.sixel_limit->height);
+  return fits ? std::make_unique<SixelDisplay>(display) : nullptr;
+}
+
+}  // namespace platform
