@@ -27,9 +27,12 @@ constexpr int PROBE_TIMEOUT_MS = 200;
 // A key's escape sequence comes in one write; this covers one split over a
 // slow link. No further byte within it makes an ESC a key of its own.
 constexpr int ESCAPE_WAIT_MS = 25;
-// While an answer to a query is owed, this long after the query an ESC that
-// came alone waits for the rest of the reply it may begin.
-constexpr int LATE_REPLY_MS = 1000;
+// While an answer to a query is owed, until this long after the query an ESC
+// that came alone waits for the rest of the reply it may begin (over a link
+// of a second's round trip or more).
+constexpr int LATE_REPLY_MS = 3000;
+// A character an input method sends may come in pieces far apart.
+constexpr int CHARACTER_WAIT_MS = 1000;
 // The most input a flush takes in: a pipe's capacity.
 constexpr std::size_t MAX_TYPED_AHEAD = 64 * 1024;
 constexpr std::size_t READ_BYTES = 256;
@@ -266,8 +269,9 @@ void RealMachine::owe_reply(std::uint8_t final_byte) {
   reply_deadline_ms_ = monotonic_ms() + LATE_REPLY_MS;
 }
 
-// How long an ESC waits for the byte after it.
+// How long an ESC, or a character begun, waits for the byte after it.
 int RealMachine::escape_wait_ms() const {
+  if (keys_.character_begun()) return CHARACTER_WAIT_MS;
   if (!keys_.reply_expected()) return ESCAPE_WAIT_MS;
   return static_cast<int>(
       std::clamp<std::int64_t>(reply_deadline_ms_ - monotonic_ms(), ESCAPE_WAIT_MS, LATE_REPLY_MS));

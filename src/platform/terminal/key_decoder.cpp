@@ -14,6 +14,22 @@ constexpr std::uint8_t BEL = 7;
 // Longest parameter text kept; longer sequences are still read to their end.
 constexpr std::size_t MAX_PARAMETERS = 16;
 
+// Whether `byte` can follow the bytes of a UTF-8 character begun: the
+// second byte's range depends on the first, so that overlong forms,
+// surrogates and code points past U+10FFFF are invalid at once.
+bool continues(std::string_view begun, std::uint8_t byte) {
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  if (begun.size() == 1) {
+    const auto lead = static_cast<std::uint8_t>(begun[0]);
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  return byte >= low && byte <= high;
+}
+
 std::optional<std::uint8_t> arrow(std::uint8_t final_byte) {
   switch (final_byte) {
     case 'A':
@@ -61,10 +77,10 @@ void KeyDecoder::feed(std::uint8_t byte) {
       }
       return;
     case State::UTF8:
-      if (byte >= 0x80 && byte <= 0xBF) {
+      if (continues(pending_, byte)) {
         pending_.push_back(static_cast<char>(byte));
         if (pending_.size() == utf8_length_) finish_character();
-      } else {
+      } else {  // an invalid character is nothing; the byte is read anew
         state_ = State::GROUND;
         ground(byte);
       }

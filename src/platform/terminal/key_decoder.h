@@ -32,6 +32,9 @@ class KeyDecoder {
   // string begun (its terminator's ESC too) waits for its end however long
   // it takes, and is not this.
   bool waiting() const;
+  // Whether what waits is a UTF-8 character begun (whose rest an input
+  // method may send much later) rather than an ESC.
+  bool character_begun() const { return state_ == State::UTF8; }
   // No further byte came in time: a lone ESC is 27, an unfinished UTF-8
   // character is dropped.
   void expire();

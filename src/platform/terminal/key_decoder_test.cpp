@@ -178,6 +178,37 @@ TEST(KeyDecoder, Utf8TextBecomesCp932) {
   EXPECT_EQ(decode("\xc0\x80"), "");  // overlong form
 }
 
+// A character begun waits for its rest however the bytes come apart; one
+// that cannot be valid is nothing at once, and the byte that showed it is
+// read anew.
+TEST(KeyDecoder, ACharacterBegunWaitsUntilItIsWholeOrInvalid) {
+  struct Begun {
+    const char* what;
+    std::string bytes;
+    bool begun;  // still waiting for the rest of a character
+    std::string keys;
+  };
+  const Begun cases[] = {
+      {"a lead byte", "\xe3", true, ""},
+      {"two of three bytes", "\xe3\x81", true, ""},
+      {"whole", "\xe3\x81\x82", false, utf8_to_cp932("あ")},
+      {"four-byte form begun", "\xf0\x9f", true, ""},
+      {"overlong three-byte form", "\xe0\x80", false, ""},
+      {"surrogate", "\xed\xa0", false, ""},
+      {"past U+10FFFF", "\xf4\x90", false, ""},
+      {"a key cuts it off and is a key", "\xe3\x81x", false, "x"},
+      {"a new character cuts it off", "\xe3\xe3\x81\x82", false, utf8_to_cp932("あ")},
+  };
+  for (const Begun& c : cases) {
+    KeyDecoder d(true);
+    feed(d, c.bytes);
+    EXPECT_EQ(d.character_begun(), c.begun) << c.what;
+    EXPECT_EQ(keys_of(d), c.keys) << c.what;
+    feed(d, "y");
+    EXPECT_EQ(keys_of(d), "y") << c.what << ": the next key is kept";
+  }
+}
+
 TEST(KeyDecoder, WithoutUtf8HighBytesPassUnchanged) {
   EXPECT_EQ(decode("\x82\xa0\xb1", false), "\x82\xa0\xb1");
   EXPECT_EQ(decode("\x1b[A\n", false), "\x1e\r");
