@@ -2,18 +2,16 @@
 // the start's queries as a terminal would, late or not at all, and types keys
 // in among its replies.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "harness/pseudo_terminal.h"
 
 namespace {
 
@@ -26,6 +24,7 @@ const std::string DA1 = "\x1b[?62;4;22c";
 const std::string WHITE = "\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
 const std::string BLACK_SCREEN = "\x1b]10;rgb:ff/ff/ff\x1b\\\x1b]11;rgb:00/00/00\x1b\\";
 const std::string OWN_COLOURS = "\x1b]110\x1b\\\x1b]111\x1b\\";
+const std::vector<std::string> ENVIRONMENT = {"LC_ALL=C.UTF-8", "TERM=xterm-256color", "MDELAY=0"};
 
 // How the far end answers.
 struct Answers {
@@ -35,82 +34,63 @@ struct Answers {
   std::chrono::milliseconds delay{0};
 };
 
+// The far end of the program's terminal: answers its queries as told, and
+// types keys with the replies.
 class PtyProgram {
  public:
   PtyProgram(const std::vector<std::string>& arguments, Answers answers)
-      : answers_(std::move(answers)), start_(Clock::now()) {
-    winsize size{25, 80, 0, 0};
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      std::vector<char*> argv{const_cast<char*>(TOV_BINARY)};
-      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      char* env[] = {const_cast<char*>("LC_ALL=C.UTF-8"), const_cast<char*>("TERM=xterm-256color"),
-                     const_cast<char*>("MDELAY=0"), nullptr};
-      execve(TOV_BINARY, argv.data(), env);
-      _exit(127);
-    }
-  }
-  ~PtyProgram() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
+      : answers_(std::move(answers)),
+        start_(Clock::now()),
+        terminal_(argv(arguments), ENVIRONMENT) {}
 
   // Reads the output, answering the queries, until it holds `text`, the
   // program ends, or 10 s pass.
   bool pump(const std::string& text = "") {
     const auto limit = Clock::now() + 10s;
-    while (text.empty() || output.find(text) == std::string::npos) {
+    while (text.empty() || output().find(text) == std::string::npos) {
       auto wait = limit - Clock::now();
       if (due_ && *due_ - Clock::now() < wait) wait = *due_ - Clock::now();
-      pollfd p{master_, POLLIN, 0};
-      const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
-      const int ready = poll(&p, 1, std::max(ms, 0));
+      const std::size_t n = terminal_.read_for(std::chrono::ceil<std::chrono::milliseconds>(wait));
       if (due_ && Clock::now() >= *due_) {
-        type(answers_.replies + keys_);
+        terminal_.send(answers_.replies + keys_);
         due_.reset();
       }
-      if (ready <= 0) {
-        if (Clock::now() >= limit) return false;
-        continue;
+      if (n > 0) {
+        answer();
+      } else if (terminal_.ended()) {
+        return text.empty();
+      } else if (Clock::now() >= limit) {
+        return false;
       }
-      char buffer[4096];
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) return text.empty();  // the program has ended
-      output.append(buffer, static_cast<std::size_t>(n));
-      answer();
     }
     return true;
   }
-  void type(const std::string& bytes) const {
-    EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
   // Keys typed with the replies to the display queries.
   void type_with_replies(const std::string& keys) { keys_ = keys; }
-  void signal(int number) const { kill(pid_, number); }
+  void signal(int number) const { kill(terminal_.pid(), number); }
   // Reads to the end; the exit status.
   int finish() {
     pump();
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
     took = Clock::now() - start_;
+    const int status = terminal_.wait_end();
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
+  const std::string& output() const { return terminal_.output; }
 
-  std::string output;
   Clock::duration took{};
 
  private:
+  static std::vector<std::string> argv(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{TOV_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+  }
   void answer() {
-    for (std::size_t at; (at = output.find("\x1b[6n", scanned_)) != std::string::npos;) {
+    for (std::size_t at; (at = output().find("\x1b[6n", scanned_)) != std::string::npos;) {
       scanned_ = at + 4;
-      if (answers_.cursor_reports) type(++reports_ == 1 ? "\x1b[3;1R" : "\x1b[3;2R");
+      if (answers_.cursor_reports) terminal_.send(++reports_ == 1 ? "\x1b[3;1R" : "\x1b[3;2R");
     }
-    if (!asked_ && output.find("\x1b[c") != std::string::npos) {
+    if (!asked_ && output().find("\x1b[c") != std::string::npos) {
       asked_ = true;
       if (!answers_.replies.empty()) due_ = Clock::now() + answers_.delay;
     }
@@ -118,8 +98,7 @@ class PtyProgram {
 
   Answers answers_;
   Clock::time_point start_;
-  pid_t pid_ = -1;
-  int master_ = -1;
+  harness::PseudoTerminal terminal_;
   std::size_t scanned_ = 0;
   int reports_ = 0;
   bool asked_ = false;
@@ -150,7 +129,7 @@ TEST(DisplayProbeE2e, StartUpCostOfTheDetection) {
   for (const Case& c : cases) {
     PtyProgram p({"1956,13,1"}, c.answers);
     EXPECT_EQ(p.finish(), 1) << c.what;
-    EXPECT_NE(p.output.find("パラメータが異常です"), std::string::npos) << c.what;
+    EXPECT_NE(p.output().find("パラメータが異常です"), std::string::npos) << c.what;
     const long long took = ms(p.took);
     std::cout << c.what << ": " << took << " ms\n";
     if (c.at_least_ms == 0) at_once = took;
@@ -165,12 +144,12 @@ TEST(DisplayProbeE2e, StartUpCostOfTheDetection) {
 TEST(DisplayProbeE2e, KeysAmongTheRepliesAndALightBackground) {
   PtyProgram p({"24"}, {true, FOOT_REPLIES + WHITE + DA1});
   p.type_with_replies("1956\r3\r1\r\r");
-  ASSERT_TRUE(p.pump("1956年 3月 1日(木) 生まれ")) << p.output;
-  EXPECT_NE(p.output.find("\x1b[3;1H\x1b[J" + BLACK_SCREEN), std::string::npos);
+  ASSERT_TRUE(p.pump("1956年 3月 1日(木) 生まれ")) << p.output();
+  EXPECT_NE(p.output().find("\x1b[3;1H\x1b[J" + BLACK_SCREEN), std::string::npos);
   p.signal(SIGTERM);
   EXPECT_EQ(p.finish(), 128 + SIGTERM);
   // After the last frame: the terminal's own colours, and no black set again.
-  const std::string end = p.output.substr(p.output.rfind("生まれ"));
+  const std::string end = p.output().substr(p.output().rfind("生まれ"));
   EXPECT_NE(end.find(OWN_COLOURS), std::string::npos) << end;
   EXPECT_EQ(end.find(BLACK_SCREEN), std::string::npos) << end;
 }
@@ -178,9 +157,9 @@ TEST(DisplayProbeE2e, KeysAmongTheRepliesAndALightBackground) {
 TEST(DisplayProbeE2e, ADarkBackgroundIsLeftAlone) {
   PtyProgram p({"1956,13,1"}, {true, FOOT_REPLIES + "\x1b]11;rgb:0000/0000/0000\x1b\\" + DA1});
   EXPECT_EQ(p.finish(), 1);
-  EXPECT_EQ(p.output.find("\x1b]10;"), std::string::npos);
-  EXPECT_EQ(p.output.find("\x1b]11;rgb"), std::string::npos);
-  EXPECT_EQ(p.output.find("\x1b]11"), p.output.find("\x1b]11;?"));
+  EXPECT_EQ(p.output().find("\x1b]10;"), std::string::npos);
+  EXPECT_EQ(p.output().find("\x1b]11;rgb"), std::string::npos);
+  EXPECT_EQ(p.output().find("\x1b]11"), p.output().find("\x1b]11;?"));
 }
 
 }  // namespace

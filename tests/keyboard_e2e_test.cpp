@@ -1,9 +1,8 @@
-// The real program's keyboard: input that never runs out, and a terminal that
-// answers the start's queries late and in pieces, as over a slow link.
+// The real program's keyboard: input that never runs out, a terminal that
+// answers the start's queries late and in pieces, as over a slow link, and
+// characters that an input method sends in pieces.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,10 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "harness/pseudo_terminal.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+const std::vector<std::string> ENVIRONMENT = {"LANG=C.UTF-8", "TERM=xterm", "MDELAY=0"};
 
 // The exit status of a child, or -1 if it has not ended within `limit` (it is
 // then killed).
@@ -34,14 +37,6 @@ int status_within(pid_t pid, std::chrono::milliseconds limit) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void exec_tov(const char* arguments) {
-  setenv("LANG", "C.UTF-8", 1);
-  setenv("TERM", "xterm", 1);
-  setenv("MDELAY", "0", 1);
-  execl(TOV_BINARY, "tov", "24", arguments, static_cast<char*>(nullptr));
-  _exit(127);
-}
-
 // Keys from /dev/zero: every byte 0 reads as ESC. The flush before the
 // confirmation takes only what is waiting, and the next ESC ends the program.
 TEST(EndlessKeyboard, ZeroBytesEndTheProgramAtTheConfirmation) {
@@ -51,128 +46,130 @@ TEST(EndlessKeyboard, ZeroBytesEndTheProgramAtTheConfirmation) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(zero, STDIN_FILENO);
     dup2(null, STDOUT_FILENO);
-    exec_tov("1956,3,1");
+    std::vector<char*> environment;
+    for (const std::string& e : ENVIRONMENT) environment.push_back(const_cast<char*>(e.c_str()));
+    environment.push_back(nullptr);
+    execle(TOV_BINARY, "tov", "24", "1956,3,1", static_cast<char*>(nullptr), environment.data());
+    _exit(127);
   }
   const auto start = Clock::now();
   EXPECT_EQ(status_within(pid, 5s), 1) << "the program did not end";
   EXPECT_LT(Clock::now() - start, 2s);
 }
 
-// The program on a pseudo-terminal, the test being its terminal.
-class SlowTerminal {
- public:
-  SlowTerminal() {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) exec_tov("1956,3,1");
-  }
-  ~SlowTerminal() {
-    if (pid_ > 0) finish(0ms);
-    close(master_);
-  }
-  // Reads the program's output until it holds `text` after what the last
-  // call found, and then has been quiet for `quiet`; false when the text does
-  // not come within 5 s.
-  bool read_until(const std::string& text, std::chrono::milliseconds quiet) {
-    const auto deadline = Clock::now() + 5s;
-    while (Clock::now() < deadline) {
-      const std::size_t at = output.find(text, found_);
-      const bool seen = at != std::string::npos;
-      if (!read_for(seen ? quiet : 50ms) && seen) {
-        found_ = at + text.size();
-        return true;
-      }
-    }
-    return false;
-  }
-  // Whatever the program writes within `time`; true when it wrote something.
-  bool read_for(std::chrono::milliseconds time) {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(time.count())) <= 0) return false;
-    char buffer[4096];
-    const ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    output.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-  void send(std::string_view bytes) const {
-    EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  // The exit status within `limit`; -1 if the program had to be killed.
-  int finish(std::chrono::milliseconds limit) {
-    const int status = status_within(pid_, limit);
-    pid_ = -1;
-    return status;
-  }
-  bool running() const { return waitpid(pid_, nullptr, WNOHANG) == 0; }
-
-  std::string output;
-
- private:
-  int master_ = -1;
-  pid_t pid_ = -1;
-  std::size_t found_ = 0;
-};
-
 const std::string CONFIRMATION = "再入力";
+
+// The exit code within `limit`; -1 if the program had to be killed.
+int exit_code(harness::PseudoTerminal& t, std::chrono::milliseconds limit) {
+  const int status = t.wait_end(limit);
+  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // A reply to the start's queries comes only after the start gave up waiting,
 // in pieces 100 ms apart: the width probe's cursor report, or, where the
-// probe was answered, the device attributes that end the display queries.
-// It reaches the program as no key at all, and a lone Esc afterwards is the
-// Esc key at once.
+// probe was answered, the device attributes that end the display queries;
+// soon after the start, or seconds later over a slow link. It reaches the
+// program as no key at all, and a lone Esc afterwards is the Esc key at once.
 TEST(SlowTerminal, LateSplitReplyIsNoKey) {
   struct Case {
     const char* what;
     bool answers_probe;
     std::vector<std::string> pieces;
+    std::chrono::milliseconds late = 0ms;  // after the query, at least
   };
   const Case cases[] = {
       {"report: ESC alone, then the rest", false, {"\x1b", "[12;1R"}},
       {"report: cut in its numbers", false, {"\x1b[12", ";1R"}},
       {"report: in three pieces", false, {"\x1b", "[12;", "1R"}},
       {"report: whole", false, {"\x1b[12;1R"}},
+      {"report 1.5 s late: ESC alone, then the rest", false, {"\x1b", "[12;1R"}, 1500ms},
       {"attributes: ESC alone, then the rest", true, {"\x1b", "[?62;c"}},
       {"attributes after a version string, ESC alone",
        true,
        {"\x1bP>|XTerm(379)\x1b", "\\\x1b", "[?64;1;2;6c"}},
+      {"attributes 2 s late: ESC alone, then the rest", true, {"\x1b", "[?62;c"}, 2000ms},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SlowTerminal t;
-    ASSERT_TRUE(t.read_until("\x1b[6n", 0ms));
+    harness::PseudoTerminal t({TOV_BINARY, "24", "1956,3,1"}, ENVIRONMENT);
+    ASSERT_TRUE(t.wait_for("\x1b[6n"));
     if (c.answers_probe) {
       t.send("\x1b[3;1R");
-      ASSERT_TRUE(t.read_until("\x1b[6n", 0ms));
+      ASSERT_TRUE(t.wait_for("\x1b[6n", t.output.size()));
       t.send("\x1b[3;2R");
-      ASSERT_TRUE(t.read_until("\x1b[c", 0ms));  // the device attributes, never answered
+      ASSERT_TRUE(t.wait_for("\x1b[c"));  // the device attributes, never answered
     }
-    ASSERT_TRUE(t.read_until(CONFIRMATION, 100ms));  // the start gave up; the program waits
+    const auto asked = Clock::now();
+    ASSERT_TRUE(t.wait_for(CONFIRMATION));  // the start gave up; the program waits
+    ASSERT_TRUE(t.wait_quiet(100ms));
+    std::this_thread::sleep_until(asked + c.late);
     for (const std::string& piece : c.pieces) {
       t.send(piece);
       std::this_thread::sleep_for(100ms);
     }
-    EXPECT_FALSE(t.read_for(300ms)) << "the program took a key";
-    ASSERT_TRUE(t.running());
+    EXPECT_EQ(t.read_for(300ms), 0U) << "the program took a key";
+    ASSERT_FALSE(t.ended());
     const auto esc = Clock::now();
     t.send("\x1b");  // Esc at the confirmation ends the program
-    EXPECT_EQ(t.finish(2s), 1);
+    EXPECT_EQ(exit_code(t, 2s), 1);
     EXPECT_LT(Clock::now() - esc, 500ms);
   }
 }
 
-// An Esc typed while the report is owed is still the Esc key: it waits at
-// most until about a second after the probe.
-TEST(SlowTerminal, EscWhileTheReportIsOwedEndsWithinASecond) {
-  SlowTerminal t;
-  ASSERT_TRUE(t.read_until("\x1b[6n", 0ms));
+// An Esc typed while the report is owed is still the Esc key: it waits for
+// the reply at most until about 3 s after the probe.
+TEST(SlowTerminal, EscWhileTheReportIsOwedEndsWithinTheBound) {
+  harness::PseudoTerminal t({TOV_BINARY, "24", "1956,3,1"}, ENVIRONMENT);
+  ASSERT_TRUE(t.wait_for("\x1b[6n"));
   const auto asked = Clock::now();
-  ASSERT_TRUE(t.read_until(CONFIRMATION, 50ms));
+  ASSERT_TRUE(t.wait_for(CONFIRMATION));
+  ASSERT_TRUE(t.wait_quiet(50ms));
   t.send("\x1b");
-  EXPECT_EQ(t.finish(3s), 1);
-  EXPECT_LT(Clock::now() - asked, 1500ms);
+  EXPECT_EQ(exit_code(t, 5s), 1);
+  EXPECT_LT(Clock::now() - asked, 3500ms);
+}
+
+// A character typed through an input method may come in two reads far apart
+// (the year as full-width digits, each its first byte, then the other two);
+// it is kept, and a character left unfinished is nothing, the next key kept.
+TEST(SlowTerminal, CharactersSplitAcrossReadsAreKept) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> pieces;
+    std::chrono::milliseconds gap;
+  };
+  const auto split = [](const std::string& text) {
+    std::vector<std::string> pieces;
+    for (std::size_t i = 0; i < text.size(); i += 3) {
+      pieces.push_back(text.substr(i, 1));
+      pieces.push_back(text.substr(i + 1, 2));
+    }
+    return pieces;
+  };
+  const Case cases[] = {
+      {"5 ms apart", split("１９５６"), 5ms},
+      {"100 ms apart", split("１９５６"), 100ms},
+      {"500 ms apart", split("１９５６"), 500ms},
+      {"a character left unfinished", {"\xe3", "\xe3\x81", "1956"}, 100ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    harness::PseudoTerminal t({TOV_BINARY, "24"}, ENVIRONMENT);
+    ASSERT_TRUE(t.wait_for("\x1b[6n"));
+    t.send("\x1b[3;1R");
+    ASSERT_TRUE(t.wait_for("\x1b[6n", t.output.size()));
+    t.send("\x1b[3;2R");
+    ASSERT_TRUE(t.wait_for("\x1b[c"));
+    t.send("\x1b[?62;c");
+    ASSERT_TRUE(t.wait_for("西暦年"));
+    ASSERT_TRUE(t.wait_quiet(50ms));
+    for (const std::string& piece : c.pieces) {
+      t.send(piece);
+      std::this_thread::sleep_for(c.gap);
+    }
+    t.send("\r3\r1\r\r");  // and the current month
+    EXPECT_TRUE(t.wait_for("1956年 3月 1日(木) 生まれ")) << t.output.substr(t.output.size() - 600);
+  }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ struct Step {
 const Step FIRST_REPORT{"\x1b[6n", "\x1b[5;1R"};
 const Step SQUARE_REPORT{"■\x1b[6n", "\x1b[5;2R"};
 const Step DISPLAY_REPLIES{"\x1b[c", "\x1b[?62;22c"};
+const std::vector<std::string> ENVIRONMENT = {"LANG=C.UTF-8", "TERM=xterm-256color", "MDELAY=0"};
 
 TEST(StartProbe, KilledMeanwhileLeavesNoMarkAndNoReply) {
   // Killed at the last step, whose answer comes late.
@@ -43,7 +44,7 @@ TEST(StartProbe, KilledMeanwhileLeavesNoMarkAndNoReply) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    harness::PseudoTerminal t({TOV_BINARY, "24", "1956,3,1"}, {"LANG=C.UTF-8", "MDELAY=0"});
+    harness::PseudoTerminal t({TOV_BINARY, "24", "1956,3,1"}, ENVIRONMENT);
     for (const Step& step : c.steps) {
       ASSERT_TRUE(t.wait_for(step.request));
       if (&step != &c.steps.back()) t.send(step.answer);
@@ -69,7 +70,7 @@ TEST(StartProbe, KilledMeanwhileLeavesNoMarkAndNoReply) {
 TEST(JobControl, AStopThatDoesNotStopTakesTheTerminalAgain) {
   const std::string black_screen = "\x1b]10;rgb:ff/ff/ff\x1b\\\x1b]11;rgb:00/00/00\x1b\\";
   const std::string own_colours = "\x1b]110\x1b\\\x1b]111\x1b\\";
-  harness::PseudoTerminal t({TOV_BINARY, "24", "1956,3,1"}, {"LANG=C.UTF-8", "MDELAY=0"});
+  harness::PseudoTerminal t({TOV_BINARY, "24", "1956,3,1"}, ENVIRONMENT);
   const Step white{"\x1b[c", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b[?62;22c"};
   for (const Step& step : {FIRST_REPORT, SQUARE_REPORT, white}) {
     ASSERT_TRUE(t.wait_for(step.request));

@@ -16,23 +16,34 @@ namespace harness {
 class PseudoTerminal {
  public:
   // Runs `argv` in a session of its own, with the terminal (80 x 25) as its
-  // standard input, output and error and `env` ("NAME=value") added.
+  // standard input, output and error and `env` ("NAME=value") as its whole
+  // environment.
   PseudoTerminal(const std::vector<std::string>& argv, const std::vector<std::string>& env);
   ~PseudoTerminal();
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
   // Reads the output until it holds `text` at `from` or after; false after
-  // `limit`.
+  // `limit` or when the program has ended without it.
   bool wait_for(std::string_view text, std::size_t from = 0,
                 std::chrono::milliseconds limit = std::chrono::seconds(5));
+  // Reads the output until none has come for `quiet`; false when it still
+  // comes after `limit`.
+  bool wait_quiet(std::chrono::milliseconds quiet,
+                  std::chrono::milliseconds limit = std::chrono::seconds(5));
+  // Reads what output comes within `time`, returning as soon as some came or
+  // the program ended: the number of bytes read.
+  std::size_t read_for(std::chrono::milliseconds time);
   // Reads what output is there, without waiting.
   void read_pending();
   // Bytes as the terminal sends them: keys, or answers to its requests.
   void send(std::string_view bytes) const;
   pid_t pid() const { return pid_; }
-  // Waits for the program to end; its wait status.
-  int wait_end();
+  // Whether the program has ended (it is still to be waited for).
+  bool ended() const;
+  // Reads the output until the program ends; its wait status, or -1 when it
+  // did not end within `limit` and was killed.
+  int wait_end(std::chrono::milliseconds limit = std::chrono::seconds(10));
   // The terminal's modes now, and as they were before the program ran.
   termios modes() const;
   const termios& modes_before() const { return before_; }
@@ -45,6 +56,7 @@ class PseudoTerminal {
  private:
   int master_ = -1;
   int slave_ = -1;
+  int process_ = -1;  // the program's pidfd: readable once it has ended
   pid_t pid_ = -1;
   termios before_{};
 };
