@@ -4,8 +4,6 @@
 // whose pages show what the page files would; a run the queue does not take
 // must become those files, with the bell and one line on standard error.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +21,7 @@
 #include "harness/page_files.h"
 #include "harness/pdf_sheets.h"
 #include "harness/shell.h"
+#include "harness/silent_server.h"
 
 namespace {
 
@@ -151,37 +150,13 @@ TEST_F(CupsPrinting, EachRunIsOneJobOfOnePdfWhosePagesShowWhatTheFilesWould) {
   }
 }
 
-// A socket that takes connections and never answers.
-class SilentServer {
- public:
-  explicit SilentServer(const fs::path& path) : path_(path.string()) {
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path_.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd_, 8) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~SilentServer() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool listening() const { return fd_ >= 0; }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
 TEST_F(CupsPrinting, ARunTheQueueDoesNotTakeBecomesFilesWithTheBellAndOneLine) {
   harness::ScratchDirectory scratch;
   harness::CupsServer server;
   const std::string refusing = queue("refusing");
   const bool queues =
       server.running() && server.add_pdf_queue(refusing) && server.reject_jobs(refusing);
-  SilentServer silent(scratch.path() / "silent.sock");
+  harness::SilentServer silent(scratch.path() / "silent.sock");
   ASSERT_TRUE(silent.listening());
   // A copy of the program without the printing module beside it.
   const fs::path bare = scratch.path() / "bare" / "tov";
@@ -194,6 +169,7 @@ TEST_F(CupsPrinting, ARunTheQueueDoesNotTakeBecomesFilesWithTheBellAndOneLine) {
     std::string queue;
     std::string binary = TOV_BINARY;
     std::string reason = "";  // a part of the line's reason
+    std::string shown = "";   // how the line shows the queue, when not as it is
   };
   const Case cases[] = {
       {"no such queue", true, server.socket(), "nosuchqueue"},
@@ -202,6 +178,8 @@ TEST_F(CupsPrinting, ARunTheQueueDoesNotTakeBecomesFilesWithTheBellAndOneLine) {
       {"server silent", false, (scratch.path() / "silent.sock").string(), "any"},
       {"no printing module", false, (scratch.path() / "stopped.sock").string(), "any",
        bare.string(), "printing module tov-cups.so"},
+      {"control characters in the queue name", false, (scratch.path() / "stopped.sock").string(),
+       "a\x1b[2J\x07\x9b\\b", TOV_BINARY, "", "a\\x1B[2J\\x07\\x9B\\\\b"},
   };
   const TovRun files = run_in(scratch, "files", '2', "");
   ASSERT_EQ(files.pages.size(), 2U);
@@ -213,8 +191,8 @@ TEST_F(CupsPrinting, ARunTheQueueDoesNotTakeBecomesFilesWithTheBellAndOneLine) {
       continue;
     }
     const TovRun run =
-        run_in(scratch, c.name, '2', "CUPS_SERVER=" + quoted(c.server) + " TOV_PRINTER=" + c.queue,
-               c.binary);
+        run_in(scratch, c.name, '2',
+               "CUPS_SERVER=" + quoted(c.server) + " TOV_PRINTER=" + quoted(c.queue), c.binary);
     EXPECT_EQ(run.status, files.status);
     ASSERT_EQ(run.pages.size(), files.pages.size());
     for (std::size_t i = 0; i < run.pages.size(); ++i) {
@@ -223,7 +201,13 @@ TEST_F(CupsPrinting, ARunTheQueueDoesNotTakeBecomesFilesWithTheBellAndOneLine) {
     EXPECT_EQ(bells(run.output), bells(files.output) + 1);
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
     EXPECT_TRUE(run.errors.starts_with("tov: \"tov " + current_month() + " to ")) << run.errors;
-    EXPECT_NE(run.errors.find(c.queue), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(c.shown.empty() ? c.queue : c.shown), std::string::npos)
+        << run.errors;
+    // The line's end is its only control character.
+    EXPECT_EQ(std::count_if(run.errors.begin(), run.errors.end(),
+                            [](char b) { return b >= 0 && b < 0x20; }),
+              1)
+        << run.errors;
     EXPECT_NE(run.errors.find(c.reason), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find("written as files instead"), std::string::npos) << run.errors;
     // A job gives up after 5 seconds.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 
 #include "harness/fixed_time.h"
 #include "harness/page_files.h"
+#include "harness/silent_server.h"
 #include "harness/tmux.h"
 #include "platform/image/glyph_font.h"
 
@@ -328,6 +330,83 @@ TEST_F(Faults, FontMissingEmptyOrAFifoDuringAPrint) {
                    c.replaced.string() + " && exec \"$@\"' sh");
     expect_print_refused(run);
     run.expect_terminal_restored(untouched);
+  }
+}
+
+// Five runs of twelve months each for a queue whose server takes the
+// connection and never answers, then each end of the program: at every end,
+// by a signal too, the runs the queue has not taken become page files before
+// the program ends, each told by a line on standard error, and the end waits
+// for the queue a few seconds for all the runs together.
+TEST_F(Faults, PrintRunsTheQueueHasNotTakenBecomeFilesAtEveryEnd) {
+  const std::string untouched = untouched_flags();
+  constexpr int RUNS = 5;
+  struct Case {
+    const char* name;
+    std::vector<Step> keys;  // an empty `shows` is not waited for
+    int signal;              // sent after the keys, 0 for none
+    int status;
+  };
+  const Case cases[] = {
+      {"farewell", {{"Escape", TITLE_CONFIRMATION}, {"Escape", ""}}, 0, 1},
+      {"Ctrl-C", {{"C-c", ""}}, 0, 0},
+      {"SIGINT in the farewell's wait",
+       {{"Escape", TITLE_CONFIRMATION}, {"Escape", ""}},
+       SIGINT,
+       128 + SIGINT},
+      {"SIGINT", {}, SIGINT, 128 + SIGINT},
+      {"SIGHUP", {}, SIGHUP, 128 + SIGHUP},
+      {"SIGTERM", {}, SIGTERM, 128 + SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path scratch =
+        fs::temp_directory_path() / ("tov-silent-" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    const fs::path socket = scratch / "silent.sock";
+    fs::remove(socket);
+    const harness::SilentServer server(socket);
+    ASSERT_TRUE(server.listening());
+    TovRun run("24 1956,3,1", "",
+               "sh -c 'exec \"$@\" 2> ../errors' sh env CUPS_SERVER=" + quoted(socket.string()) +
+                   " TOV_PRINTER=silent");
+    Tmux& t = run.terminal();
+    go_to(t, screens()[3]);  // the chart
+    for (int i = 0; i < RUNS; ++i) {
+      t.key("Tab");
+      ASSERT_TRUE(t.wait_for(PRINT_MEMO)) << t.screen();
+      t.key("Enter");
+      ASSERT_TRUE(t.wait_for(PAPER_PROMPT)) << t.screen();
+      t.text("C");
+      ASSERT_TRUE(t.wait_until([](const std::string& screen) {
+        return screen.find(PAPER_PROMPT) == std::string::npos &&
+               screen.find(CHART) != std::string::npos;
+      })) << t.screen();
+    }
+    const auto end = std::chrono::steady_clock::now();
+    for (const Step& step : c.keys) {
+      t.key(step.key);
+      if (*step.shows != '\0') {
+        ASSERT_TRUE(t.wait_for(step.shows)) << t.screen();
+      }
+    }
+    if (c.signal != 0) {
+      if (!c.keys.empty()) std::this_thread::sleep_for(500ms);  // into the end's wait
+      run.signal(c.signal);
+    }
+    EXPECT_EQ(run.status(30s), c.status);
+    EXPECT_LT(std::chrono::steady_clock::now() - end, 7s);
+    run.expect_terminal_restored(untouched);
+    EXPECT_EQ(whole_pages(run.work()), 12 * RUNS);
+    const std::string errors = read_file(run.work() / ".." / "errors");
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), RUNS) << errors;
+    std::size_t told = 0;
+    for (std::size_t at = 0;
+         (at = errors.find("written as files instead", at)) != std::string::npos; ++at) {
+      ++told;
+    }
+    EXPECT_EQ(told, static_cast<std::size_t>(RUNS)) << errors;
+    fs::remove_all(scratch);
   }
 }
 

@@ -114,14 +114,19 @@ RealMachine::RealMachine(int argc, char** argv) : start_(start_terminal()) {
   if (printer && !printer->empty()) {
     queue_ = std::make_unique<CupsPrinter>(
         parse_queue_name(*printer),
-        [this](const RgbImage& page) { return printer_.write_page(page); },
-        [this] { ring_bell_aside(); });
+        RunFallback{[this](const RgbImage& page) { return printer_.write_page(page); },
+                    [this] { ring_bell_aside(); },
+                    [](const std::string& line) {
+                      terminal_modes::write_all(STDERR_FILENO, line + "\n");
+                    }});
     printer_.send_runs_to(queue_.get());
+    terminal_modes::at_signal_end(&CupsPrinter::end_now, queue_.get());
   }
 }
 
 RealMachine::~RealMachine() {
   terminal_modes::restore();
+  terminal_modes::at_signal_end(nullptr, nullptr);
 }
 
 // The console bell, outside the program's own stream: the printer rings it
@@ -349,10 +354,7 @@ void RealMachine::end_process(int) {
   present(true);
   printer_.end_run();
   terminal_modes::restore();
-  if (!queue_) return;
-  for (const std::string& line : queue_->finish()) {
-    terminal_modes::write_all(STDERR_FILENO, line + "\n");
-  }
+  if (queue_) queue_->finish();
 }
 
 }  // namespace platform

@@ -1,42 +1,153 @@
 #include "platform/printer/cups_printer.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "platform/printer/print_module.h"
 
 namespace platform {
 namespace {
 
-// Beyond a job's own limit, what finish() allows for the worker to write a
-// failed run's files.
-constexpr std::chrono::milliseconds FALLBACK_ALLOWANCE{2000};
+// How long an end waits for the runs left to be written as files, beyond
+// END_WAIT: only a disk that does not answer takes that long.
+constexpr std::chrono::milliseconds WRITE_LIMIT{10000};
+constexpr const char* ENDED_REASON = "the program ended before the print server took it";
+
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads atomics");
+
+// Holds off the signals from outside on this thread while it holds the
+// printer's lock, so that an ending signal never finds the lock taken by the
+// thread its handler runs on; faults still come. Threads started meanwhile
+// keep them off for good.
+class OutsideSignalsHeld {
+ public:
+  OutsideSignalsHeld() {
+    sigset_t outside;
+    sigfillset(&outside);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&outside, fault);
+    pthread_sigmask(SIG_BLOCK, &outside, &previous_);
+  }
+  ~OutsideSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  OutsideSignalsHeld(const OutsideSignalsHeld&) = delete;
+  OutsideSignalsHeld& operator=(const OutsideSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+long long now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+constexpr long long NO_DEADLINE = -1;
+
+// Waits until `fd` has input or its writer is gone, or `deadline`; whether it
+// came. Async-signal-safe.
+bool readable_by(int fd, long long deadline) {
+  for (;;) {
+    const long long left = deadline == NO_DEADLINE ? -1 : deadline - now_ms();
+    if (deadline != NO_DEADLINE && left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int n = ::poll(&p, 1, static_cast<int>(left));
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return false;
+  }
+}
+
+// One byte to wake the reader of a pipe; a full pipe is awake already.
+void poke(int fd) {
+  const int saved_errno = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
+  errno = saved_errno;
+}
+
+void drain(int fd) {
+  char bytes[64];
+  while (::read(fd, bytes, sizeof bytes) > 0) {
+  }
+}
+
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
 
 }  // namespace
 
-// Shared with the worker, which outlives the printer when it overruns.
+// Shared by the printer, its worker and its rescuer: either thread may
+// outlive the printer, the worker in a job that does not end, the rescuer on
+// a disk that does not answer.
 struct CupsPrinter::State {
+  State(QueueName q, RunFallback f) : queue(std::move(q)), fallback(std::move(f)) {
+    if (::pipe2(attention, O_CLOEXEC | O_NONBLOCK) != 0) attention[0] = attention[1] = -1;
+    if (::pipe2(done, O_CLOEXEC) != 0) done[0] = done[1] = -1;
+  }
+  ~State() {
+    for (int* fd : {&attention[0], &attention[1], &done[0], &done[1]}) close_fd(*fd);
+  }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  bool idle() const { return queued.empty() && !sending && !writing; }
+  // Writes the run as page files; the line that tells why and how it went.
+  std::string write_files(const PrintRun& run, const std::string& reason) const;
+
+  const QueueName queue;
+  const RunFallback fallback;
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<std::shared_ptr<const PrintRun>> queued;
   std::shared_ptr<const PrintRun> sending;
-  bool stopping = false;
-  // Set when finish() gave up on the worker: it then touches nothing else.
-  bool abandoned = false;
+  bool writing = false;  // the worker writes the files of a run the queue refused
+  bool ending = false;   // the program ends: no more runs come
+  bool rescued = false;  // the rescuer has taken the runs left: the worker writes nothing more
+  bool worker_done = false;
   std::vector<std::string> failures;
+  // The runs the rescuer wrote, freed with the state: at a signal the
+  // program's thread may be stopped inside the allocator.
+  std::deque<std::shared_ptr<const PrintRun>> rescued_runs;
+  // Read by the rescuer: woken at the end, by a signal and by each run done.
+  int attention[2]{-1, -1};
+  // Its writing end is closed when the rescuer is done.
+  int done[2]{-1, -1};
+  std::atomic<bool> started{false};
+  std::atomic<bool> signalled{false};
 };
 
-CupsPrinter::CupsPrinter(QueueName queue, std::function<bool(const RgbImage&)> write_page,
-                         std::function<void()> ring_bell)
-    : queue_(std::move(queue)),
-      write_page_(std::move(write_page)),
-      ring_bell_(std::move(ring_bell)),
-      state_(std::make_shared<State>()) {}
+std::string CupsPrinter::State::write_files(const PrintRun& run, const std::string& reason) const {
+  std::size_t unwritten = 0;
+  for (const RgbImage& page : run.pages) {
+    if (!fallback.write_page(page)) ++unwritten;
+  }
+  std::string line = std::string(PROGRAM_NAME) + ": \"" + run.title + "\" was not printed on " +
+                     describe(queue) + ": " + reason + "; ";
+  if (unwritten == 0) {
+    line += "its pages were written as files instead";
+  } else {
+    line += std::to_string(unwritten) + " of its " + std::to_string(run.pages.size()) +
+            " pages could not be written as files either";
+  }
+  return escaped(line);
+}
+
+CupsPrinter::CupsPrinter(QueueName queue, RunFallback fallback)
+    : state_(std::make_shared<State>(std::move(queue), std::move(fallback))) {}
 
 CupsPrinter::~CupsPrinter() {
   finish();
@@ -44,85 +155,157 @@ CupsPrinter::~CupsPrinter() {
 
 void CupsPrinter::take(PrintRun run) {
   if (run.pages.empty()) return;
+  const OutsideSignalsHeld held;
+  if (!start()) {
+    std::string line = state_->write_files(run, "the printer's threads could not be started");
+    state_->failures.push_back(std::move(line));
+    if (state_->fallback.ring_bell) state_->fallback.ring_bell();
+    return;
+  }
   {
     const std::lock_guard lock(state_->mutex);
-    if (state_->stopping) return;
+    if (state_->ending) return;
     state_->queued.push_back(std::make_shared<const PrintRun>(std::move(run)));
   }
   state_->changed.notify_all();
-  if (worker_.joinable()) return;
-  // Signals from outside stay with the thread that owns the terminal; a
-  // fault of the worker's own still reaches it.
-  sigset_t outside;
-  sigset_t previous;
-  sigfillset(&outside);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&outside, fault);
-  pthread_sigmask(SIG_BLOCK, &outside, &previous);
-  worker_ = std::thread(work, state_, queue_, this);
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-// Sends the runs in the order taken. The printer is reached only while the
-// state says it has not given up on the worker.
-void CupsPrinter::work(std::shared_ptr<State> state, QueueName queue, CupsPrinter* printer) {
+// The worker and the rescuer, started with the first run; false when they
+// cannot be, and the runs are then written as files at once.
+bool CupsPrinter::start() {
+  if (state_->started) return true;
+  if (start_failed_ || state_->attention[0] < 0 || state_->done[0] < 0) return false;
+  try {
+    worker_ = std::thread(work, state_);
+    rescuer_ = std::thread(rescue, state_);
+  } catch (const std::system_error&) {
+    start_failed_ = true;
+    {
+      const std::lock_guard lock(state_->mutex);
+      state_->ending = true;
+    }
+    state_->changed.notify_all();
+    if (worker_.joinable()) worker_.join();
+    return false;
+  }
+  state_->started = true;
+  return true;
+}
+
+// Sends the runs in the order taken; a run the queue refuses becomes files.
+void CupsPrinter::work(std::shared_ptr<State> state) {
   std::unique_lock lock(state->mutex);
   for (;;) {
-    state->changed.wait(lock, [&] { return !state->queued.empty() || state->stopping; });
-    if (state->queued.empty() || state->abandoned) return;
+    state->changed.wait(lock, [&] { return !state->queued.empty() || state->ending; });
+    if (state->queued.empty() || state->rescued) break;
     const std::shared_ptr<const PrintRun> run = state->queued.front();
     state->queued.pop_front();
     state->sending = run;
     lock.unlock();
     const std::optional<std::string> failure =
-        print_through_module(queue, run->title, run->pages, JOB_LIMIT);
+        print_through_module(state->queue, run->title, run->pages, JOB_LIMIT);
     lock.lock();
-    if (state->abandoned) return;
-    if (failure) printer->fall_back(*run, *failure);
+    if (state->rescued) break;  // the rescuer has written it
+    if (failure) {
+      state->writing = true;
+      lock.unlock();
+      std::string line = state->write_files(*run, *failure);
+      lock.lock();
+      state->writing = false;
+      state->failures.push_back(std::move(line));
+    }
     state->sending.reset();
-    state->changed.notify_all();
-  }
-}
-
-void CupsPrinter::fall_back(const PrintRun& run, const std::string& reason) {
-  std::size_t unwritten = 0;
-  for (const RgbImage& page : run.pages) {
-    if (!write_page_(page)) ++unwritten;
-  }
-  if (ring_bell_) ring_bell_();
-  std::string line = std::string(PROGRAM_NAME) + ": \"" + run.title + "\" was not printed on " +
-                     describe(queue_) + ": " + reason + "; ";
-  if (unwritten == 0) {
-    line += "its pages were written as files instead";
-  } else {
-    line += std::to_string(unwritten) + " of its " + std::to_string(run.pages.size()) +
-            " pages could not be written as files either";
-  }
-  state_->failures.push_back(std::move(line));
-}
-
-std::vector<std::string> CupsPrinter::finish() {
-  std::unique_lock lock(state_->mutex);
-  if (!worker_.joinable()) return std::exchange(state_->failures, {});
-  state_->stopping = true;
-  state_->changed.notify_all();
-  const std::size_t runs = state_->queued.size() + (state_->sending ? 1U : 0U);
-  const auto deadline =
-      std::chrono::steady_clock::now() + (JOB_LIMIT + FALLBACK_ALLOWANCE) * static_cast<int>(runs);
-  const bool idle = state_->changed.wait_until(
-      lock, deadline, [&] { return state_->queued.empty() && !state_->sending; });
-  if (idle) {
     lock.unlock();
-    worker_.join();
-    return std::exchange(state_->failures, {});
+    state->changed.notify_all();
+    poke(state->attention[1]);
+    if (failure && state->fallback.ring_bell) state->fallback.ring_bell();
+    lock.lock();
   }
-  // The worker is stuck in a job: its runs become files here, and it is left
-  // to end with the process.
-  state_->abandoned = true;
-  std::deque<std::shared_ptr<const PrintRun>> left = std::exchange(state_->queued, {});
-  if (state_->sending) left.push_front(std::exchange(state_->sending, nullptr));
-  for (const auto& run : left) fall_back(*run, "the print server did not answer in time");
-  worker_.detach();
-  return std::exchange(state_->failures, {});
+  state->worker_done = true;
+}
+
+// Waits for the end, then writes what the queue has not taken as files and
+// tells every line. At the end of the program the queue is given END_WAIT
+// first; at a signal, nothing.
+void CupsPrinter::rescue(std::shared_ptr<State> state) {
+  const int wake = state->attention[0];
+  const auto asked = [&] {
+    const std::lock_guard lock(state->mutex);
+    return state->ending || state->signalled;
+  };
+  while (!asked()) {
+    readable_by(wake, NO_DEADLINE);
+    drain(wake);
+  }
+  const long long deadline = now_ms() + END_WAIT.count();
+  for (;;) {
+    {
+      const std::lock_guard lock(state->mutex);
+      if (state->signalled || state->idle()) break;
+    }
+    if (!readable_by(wake, deadline)) break;
+    drain(wake);
+  }
+  std::unique_lock lock(state->mutex);
+  state->rescued = true;
+  state->changed.wait_for(lock, WRITE_LIMIT, [&] { return !state->writing; });
+  std::deque<std::shared_ptr<const PrintRun>> left = std::exchange(state->queued, {});
+  if (state->sending && !state->writing) left.push_front(state->sending);
+  std::vector<std::string> lines = std::exchange(state->failures, {});
+  const bool signalled = state->signalled;
+  lock.unlock();
+  state->changed.notify_all();
+  for (const auto& run : left) lines.push_back(state->write_files(*run, ENDED_REASON));
+  if (!left.empty() && !signalled && state->fallback.ring_bell) state->fallback.ring_bell();
+  if (state->fallback.tell) {
+    for (const std::string& line : lines) state->fallback.tell(line);
+  }
+  lock.lock();
+  state->rescued_runs = std::move(left);
+  close_fd(state->done[1]);
+}
+
+void CupsPrinter::finish() {
+  if (!rescuer_.joinable()) {
+    if (state_->fallback.tell) {
+      for (const std::string& line : std::exchange(state_->failures, {}))
+        state_->fallback.tell(line);
+    }
+    return;
+  }
+  {
+    const OutsideSignalsHeld held;
+    const std::lock_guard lock(state_->mutex);
+    state_->ending = true;
+  }
+  state_->changed.notify_all();
+  poke(state_->attention[1]);
+  // A signal meanwhile ends the program through end_now.
+  if (readable_by(state_->done[0], now_ms() + (END_WAIT + WRITE_LIMIT).count())) {
+    rescuer_.join();
+  } else {
+    rescuer_.detach();
+  }
+  bool worker_done = false;
+  {
+    const OutsideSignalsHeld held;
+    const std::lock_guard lock(state_->mutex);
+    worker_done = state_->worker_done;
+  }
+  // A worker still in a job is left to end with the process.
+  if (worker_done) {
+    worker_.join();
+  } else {
+    worker_.detach();
+  }
+}
+
+void CupsPrinter::end_now(void* printer) {
+  State& state = *static_cast<CupsPrinter*>(printer)->state_;
+  if (!state.started) return;
+  state.signalled = true;
+  poke(state.attention[1]);
+  readable_by(state.done[0], now_ms() + WRITE_LIMIT.count());
 }
 
 }  // namespace platform

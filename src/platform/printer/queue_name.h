@@ -18,5 +18,8 @@ QueueName parse_queue_name(std::string_view value);
 // The destination for people: printer "NAME", printer "NAME/INSTANCE" or the
 // default printer.
 std::string describe(const QueueName& queue);
+// Text from outside made safe for a line on a terminal: control characters,
+// and bytes that are no UTF-8 character, as \xNN; a backslash as \\.
+std::string escaped(std::string_view text);
 
 }  // namespace platform

@@ -48,6 +48,8 @@ volatile std::sig_atomic_t interrupt_recorded = 0;
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t continued = 0;
 bool resize_watched = false;
+void (*end_work)(void*) = nullptr;
+void* end_context = nullptr;
 // Room for the handlers when the stack itself has overflowed.
 std::array<char, 64 * 1024> handler_stack{};
 
@@ -151,8 +153,14 @@ bool ignored(int signal_number) {
   return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
+bool is_crash(int signal_number) {
+  return std::find(CRASH_SIGNALS.begin(), CRASH_SIGNALS.end(), signal_number) !=
+         CRASH_SIGNALS.end();
+}
+
 extern "C" void end_by_signal(int signal_number) {
   restore();
+  if (end_work != nullptr && !is_crash(signal_number)) end_work(end_context);
   // The handler was reset to the default action on entry: the signal ends
   // the program as soon as it is let through, whatever mask the program had.
   const int signals[] = {signal_number};
@@ -272,6 +280,12 @@ void install_signal_handlers(bool watch_resize) {
     const sigset_t winch = set_of(resize);
     sigprocmask(SIG_BLOCK, &winch, nullptr);
   }
+}
+
+void at_signal_end(void (*work)(void*), void* context) {
+  SignalHold hold;
+  end_work = work;
+  end_context = context;
 }
 
 void end_on_interrupt() {

@@ -39,6 +39,11 @@ void restore();
 // file-size limit fails instead.
 void install_signal_handlers(bool watch_resize);
 
+// Work for an ending signal from outside, once the terminal is given back
+// and before the signal ends the program: `work(context)`, which must be
+// async-signal-safe. Null for none.
+void at_signal_end(void (*work)(void*), void* context);
+
 // From now on SIGINT ends the program like SIGTERM.
 void end_on_interrupt();
 
