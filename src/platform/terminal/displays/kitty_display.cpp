@@ -17,8 +17,8 @@ class KittyDisplay : public PlaneDisplay {
 
   void cleared(const GraphicsPlane& plane) override { shown_dots_.assign(plane.dots().size(), 0); }
 
-  // A new image when the plane differs from the image shown; an unlit plane
-  // deletes the image instead.
+  // A new image down to the last lit cell row when the plane differs from the
+  // image shown; an unlit plane deletes the image instead.
   PicturesSent send(const GraphicsPlane& plane, bool plane_new, const TextGrid& grid,
                     std::string& out) override {
     const std::span<const std::uint8_t> dots = plane.dots();
@@ -28,19 +28,24 @@ class KittyDisplay : public PlaneDisplay {
     }
     PicturesSent sent;
     sent.any = true;
-    if (std::all_of(dots.begin(), dots.end(), [](std::uint8_t d) { return d == 0; })) {
+    // The picture ends with the last cell row that holds lit dots.
+    const int dot_rows = lit_dot_rows(plane, grid.cell.cell_height);
+    if (dot_rows == 0) {
       out += kitty_delete(KITTY_IMAGE_ID);
     } else {
-      KittyPlacement placement{
-          .id = KITTY_IMAGE_ID, .columns = grid.columns, .rows = grid.rows, .source = std::nullopt};
-      if (grid.rows < SCREEN_ROWS || grid.columns < SCREEN_COLUMNS) {
+      const int picture_rows = dot_rows / grid.cell.cell_height;
+      KittyPlacement placement{.id = KITTY_IMAGE_ID,
+                               .columns = grid.columns,
+                               .rows = std::min(grid.rows, picture_rows),
+                               .source = std::nullopt};
+      if (grid.rows < picture_rows || grid.columns < SCREEN_COLUMNS) {
         placement.source = KittyPlacement::Rectangle{
             0, 0, std::min(plane.width(), grid.columns * grid.cell.cell_width),
-            std::min(plane.height(), grid.rows * grid.cell.cell_height)};
+            std::min(dot_rows, grid.rows * grid.cell.cell_height)};
       }
       out += "\x1b[H";
       sent.cursor = PicturesSent::Place{1, 1};
-      append_kitty_picture(out, plane_png(plane), placement);
+      append_kitty_picture(out, plane_png(plane, dot_rows), placement);
     }
     shown_dots_.assign(dots.begin(), dots.end());
     return sent;

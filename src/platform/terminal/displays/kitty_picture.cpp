@@ -1,14 +1,11 @@
 #include "platform/terminal/displays/kitty_picture.h"
 
-#include <png.h>
-
+#include <algorithm>
 #include <array>
-#include <csetjmp>
-#include <new>
 #include <span>
-#include <vector>
 
 #include "platform/graphics/palette.h"
+#include "platform/terminal/displays/paletted_png.h"
 
 namespace platform {
 namespace {
@@ -18,6 +15,8 @@ constexpr std::string_view UNDER_CELL_BACKGROUNDS = "-1073741825";
 // Base64 bytes in one command at most; a multiple of 4.
 constexpr std::size_t CHUNK = 4096;
 constexpr int PALETTE_SIZE = 16;
+// libdeflate's level: see the table of candidates in the README.
+constexpr int DEFLATE_LEVEL = 9;
 
 void append_base64(std::string& out, std::string_view bytes) {
   static constexpr char DIGITS[] =
@@ -46,77 +45,55 @@ void append_key(std::string& out, char key, int value) {
   out += std::to_string(value);
 }
 
-extern "C" void append_png_bytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-  bool appended = true;
-  try {
-    out->append(reinterpret_cast<const char*>(data), length);
-  } catch (const std::bad_alloc&) {
-    appended = false;
-  }
-  if (!appended) png_error(png, "out of memory");
-}
-
-extern "C" void flush_nothing(png_structp) {}
-
-// A 4-bit paletted PNG of these rows, index 0 transparent, appended to `out`.
-// libpng reports errors by a jump back into this function, which holds no
-// object with a destructor.
-bool write_paletted_png(std::string* out, const png_color* palette, png_uint_32 width,
-                        png_uint_32 height, png_bytepp rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, out, append_png_bytes, flush_nothing);
-  png_set_IHDR(png, info, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette, PALETTE_SIZE);
-  png_byte unlit_alpha = 0;
-  png_set_tRNS(png, info, &unlit_alpha, 1, nullptr);
-  // Filters do not help indexed dots; the strongest compression costs little
-  // on a plane this size.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 9);
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 }  // namespace
 
-std::string plane_png(const GraphicsPlane& plane) {
-  const int width = plane.width();
-  const int height = plane.height();
-  if (width <= 0 || height <= 0) return {};
-  std::array<png_color, PALETTE_SIZE> palette{};
-  for (int i = 0; i < PALETTE_SIZE; ++i) {
-    const Rgb c = graphics_colour(ImageStyle::SCREEN, static_cast<std::uint8_t>(i));
-    palette[static_cast<std::size_t>(i)] = {c.red, c.green, c.blue};
-  }
+std::string plane_scanlines(const GraphicsPlane& plane, int dot_rows) {
+  const auto width = static_cast<std::size_t>(std::max(plane.width(), 0));
+  const auto height = static_cast<std::size_t>(std::clamp(dot_rows, 0, plane.height()));
+  const std::size_t row_bytes = 1 + (width + 1) / 2;  // the filter type first: 0, none
+  std::string out(row_bytes * height, '\0');
   // Two dots a byte, the left one in the high half, as the palette reads them.
-  const auto stride = static_cast<std::size_t>(width + 1) / 2;
-  std::vector<png_byte> packed(stride * static_cast<std::size_t>(height), 0);
   const std::span<const std::uint8_t> dots = plane.dots();
-  for (std::size_t i = 0; i < dots.size(); ++i) {
-    const std::size_t x = i % static_cast<std::size_t>(width);
-    const std::size_t y = i / static_cast<std::size_t>(width);
-    const auto nibble = static_cast<png_byte>(dots[i] & (PALETTE_SIZE - 1));
-    packed[y * stride + x / 2] |= static_cast<png_byte>(x % 2 == 0 ? nibble << 4 : nibble);
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint8_t* row = dots.data() + y * width;
+    char* packed = out.data() + y * row_bytes + 1;
+    for (std::size_t x = 0; x < width; x += 2) {
+      const unsigned right = x + 1 < width ? row[x + 1] & 15U : 0U;
+      *packed++ = static_cast<char>((row[x] & 15U) << 4 | right);
+    }
   }
-  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = packed.data() + y * stride;
-  std::string png;
-  if (!write_paletted_png(&png, palette.data(), static_cast<png_uint_32>(width),
-                          static_cast<png_uint_32>(height), rows.data())) {
-    png.clear();
+  return out;
+}
+
+int lit_dot_rows(const GraphicsPlane& plane, int cell_height) {
+  const std::span<const std::uint8_t> dots = plane.dots();
+  const auto last = std::find_if(dots.rbegin(), dots.rend(), [](std::uint8_t d) { return d != 0; });
+  if (last == dots.rend() || plane.width() <= 0 || cell_height <= 0) return 0;
+  const auto y = static_cast<int>(static_cast<std::size_t>(dots.rend() - last - 1) /
+                                  static_cast<std::size_t>(plane.width()));
+  return std::min((y / cell_height + 1) * cell_height, plane.height());
+}
+
+std::string plane_png(const GraphicsPlane& plane, int dot_rows) {
+  const int height = std::clamp(dot_rows, 0, plane.height());
+  if (plane.width() <= 0 || height <= 0) return {};
+  const std::span<const std::uint8_t> dots = plane.dots().first(
+      static_cast<std::size_t>(plane.width()) * static_cast<std::size_t>(height));
+  // The palette up to the highest index the picture uses.
+  unsigned highest = 0;
+  for (std::uint8_t d : dots) highest = std::max(highest, d & 15U);
+  std::array<Rgb, PALETTE_SIZE> palette{};
+  for (unsigned i = 0; i <= highest; ++i) {
+    palette[i] = graphics_colour(ImageStyle::SCREEN, static_cast<std::uint8_t>(i));
   }
-  return png;
+  const std::string deflated = zlib_deflated(plane_scanlines(plane, height), DEFLATE_LEVEL);
+  if (deflated.empty()) return {};
+  return paletted_png({.width = plane.width(),
+                       .height = height,
+                       .bit_depth = 4,
+                       .palette = std::span(palette).first(highest + 1),
+                       .transparent = 1},
+                      deflated);
 }
 
 void append_kitty_picture(std::string& out, std::string_view png, const KittyPlacement& placement) {

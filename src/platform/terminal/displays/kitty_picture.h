@@ -11,9 +11,16 @@
 
 namespace platform {
 
-// The plane as a 4-bit paletted PNG: the screen palette, index 0 fully
-// transparent. Empty if libpng fails.
-std::string plane_png(const GraphicsPlane& plane);
+// The plane's first `dot_rows` rows as a 4-bit paletted PNG: the screen
+// palette up to the highest colour they use, index 0 fully transparent.
+// Empty if there is nothing to show or it cannot be made.
+std::string plane_png(const GraphicsPlane& plane, int dot_rows);
+// The PNG's image data before deflating: each of those rows as its filter
+// type (0, none) and its dots, two a byte.
+std::string plane_scanlines(const GraphicsPlane& plane, int dot_rows);
+// The plane's rows down to the end of the last cell row (of `cell_height`
+// dots) that holds a lit dot; 0 when none is lit. Only they need a picture.
+int lit_dot_rows(const GraphicsPlane& plane, int cell_height);
 
 // Where a picture goes: at the cursor cell, scaled to `columns` x `rows`
 // cells, with `source` the part of the picture shown (all of it if none).

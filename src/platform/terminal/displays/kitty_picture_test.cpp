@@ -83,7 +83,7 @@ GraphicsPlane noisy_plane(int width, int height) {
 
 TEST(KittyPicture, PngHoldsThePlaneInFourBitPaletteWithUnlitTransparent) {
   const GraphicsPlane plane = noisy_plane(640, 400);
-  const std::string png = plane_png(plane);
+  const std::string png = plane_png(plane, 400);
   ASSERT_GT(png.size(), 33U);
   // IHDR: bit depth 4, colour type 3 (palette); a tRNS of one entry, alpha 0.
   EXPECT_EQ(png.substr(12, 4), "IHDR");
@@ -112,6 +112,80 @@ TEST(KittyPicture, PngHoldsThePlaneInFourBitPaletteWithUnlitTransparent) {
     }
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+// Plane pictures of odd and even widths, of some of the rows, with a few
+// colours: the PNG holds those rows and a palette up to the highest colour,
+// and reads back in every dot.
+TEST(KittyPicture, PngOfTheFirstRowsWithThePaletteTheyUse) {
+  struct Case {
+    const char* what;
+    int width, height, rows;
+    std::uint8_t highest;
+    std::size_t palette_entries;
+  };
+  const Case cases[] = {
+      {"odd width, all rows", 7, 3, 3, 5, 6},
+      {"even width, the first rows", 640, 400, 240, 6, 7},
+      {"one column, one colour", 1, 5, 2, 1, 2},
+      {"an unlit picture", 9, 4, 4, 0, 1},
+  };
+  for (const Case& c : cases) {
+    GraphicsPlane plane;
+    plane.resize(c.width, c.height);
+    std::mt19937 random(7);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const bool lit = c.highest > 0 && random() % 3 == 0;
+        plane.set(x, y, lit ? static_cast<std::uint8_t>(1 + random() % c.highest) : 0);
+      }
+    }
+    if (c.highest > 0) plane.set(0, 0, c.highest);
+    const std::string png = plane_png(plane, c.rows);
+    const std::size_t plte = png.find("PLTE");
+    ASSERT_NE(plte, std::string::npos) << c.what;
+    EXPECT_EQ(static_cast<unsigned char>(png[plte - 1]), 3 * c.palette_entries) << c.what;
+    int width = 0, height = 0;
+    const std::vector<std::uint8_t> rgba = rgba_of(png, width, height);
+    ASSERT_EQ(width, c.width) << c.what;
+    ASSERT_EQ(height, c.rows) << c.what;
+    ASSERT_EQ(rgba.size(), static_cast<std::size_t>(c.width * c.rows * 4)) << c.what;
+    int mismatches = 0;
+    for (int y = 0; y < c.rows; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const std::uint8_t index = plane.at(x, y);
+        const std::uint8_t* p = &rgba[static_cast<std::size_t>((y * c.width + x) * 4)];
+        const Rgb colour = graphics_colour(ImageStyle::SCREEN, index);
+        const bool same = index == 0 ? p[3] == 0
+                                     : p[0] == colour.red && p[1] == colour.green &&
+                                           p[2] == colour.blue && p[3] == 255;
+        if (!same) ++mismatches;
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << c.what;
+  }
+}
+
+TEST(KittyPicture, LitRowsEndWithTheLastCellRowHoldingALitDot) {
+  struct Case {
+    const char* what;
+    int lit_y;  // -1: none
+    int expected;
+  };
+  // A plane of 3 cell rows of 4 dots.
+  const Case cases[] = {
+      {"nothing lit", -1, 0},
+      {"the first dot row", 0, 4},
+      {"the last dot of the first cell row", 3, 4},
+      {"the first dot of the second", 4, 8},
+      {"the plane's last row", 11, 12},
+  };
+  for (const Case& c : cases) {
+    GraphicsPlane plane;
+    plane.resize(5, 12);
+    if (c.lit_y >= 0) plane.set(4, c.lit_y, 9);
+    EXPECT_EQ(lit_dot_rows(plane, 4), c.expected) << c.what;
+  }
 }
 
 TEST(KittyPicture, CommandsChunkThePayloadWithTheKeysOnTheFirst) {
