@@ -15,8 +15,12 @@ constexpr std::string_view UNDER_CELL_BACKGROUNDS = "-1073741825";
 // Base64 bytes in one command at most; a multiple of 4.
 constexpr std::size_t CHUNK = 4096;
 constexpr int PALETTE_SIZE = 16;
-// libdeflate's level: see the table of candidates in the README.
-constexpr int DEFLATE_LEVEL = 9;
+// libdeflate's levels (the README has the table of the candidates weighed):
+// 9 while the image data is small, as a chart's at the default dot mode is,
+// and 8 above, which takes half the time for 4 % more bytes.
+constexpr std::size_t SMALL_IMAGE_DATA = 128 * 1024;
+constexpr int SMALL_DEFLATE_LEVEL = 9;
+constexpr int LARGE_DEFLATE_LEVEL = 8;
 
 void append_base64(std::string& out, std::string_view bytes) {
   static constexpr char DIGITS[] =
@@ -86,7 +90,9 @@ std::string plane_png(const GraphicsPlane& plane, int dot_rows) {
   for (unsigned i = 0; i <= highest; ++i) {
     palette[i] = graphics_colour(ImageStyle::SCREEN, static_cast<std::uint8_t>(i));
   }
-  const std::string deflated = zlib_deflated(plane_scanlines(plane, height), DEFLATE_LEVEL);
+  const std::string scanlines = plane_scanlines(plane, height);
+  const std::string deflated = zlib_deflated(
+      scanlines, scanlines.size() <= SMALL_IMAGE_DATA ? SMALL_DEFLATE_LEVEL : LARGE_DEFLATE_LEVEL);
   if (deflated.empty()) return {};
   return paletted_png({.width = plane.width(),
                        .height = height,

@@ -137,7 +137,7 @@ TEST(KittyPicture, PngOfTheFirstRowsWithThePaletteTheyUse) {
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) {
         const bool lit = c.highest > 0 && random() % 3 == 0;
-        plane.set(x, y, lit ? static_cast<std::uint8_t>(1 + random() % c.highest) : 0);
+        plane.set(x, y, static_cast<std::uint8_t>(lit ? 1 + random() % c.highest : 0));
       }
     }
     if (c.highest > 0) plane.set(0, 0, c.highest);
