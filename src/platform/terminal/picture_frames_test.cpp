@@ -101,7 +101,8 @@ TEST(KittyFrames, PictureOnlyWhenThePlaneChangedOrAfterARepaint) {
   std::string first = f.show("\x1b[2;1Htext over the plane");
   EXPECT_EQ(count(first, KITTY_PICTURE), 1U);
   EXPECT_NE(first.find("\x1b[H\x1b_Ga=T,f=100,t=d,q=2,C=1,i="), std::string::npos);
-  EXPECT_NE(first.find(",c=80,r=25,z=-1073741825,m="), std::string::npos);
+  // The picture ends with the last cell row that holds lit dots.
+  EXPECT_NE(first.find(",c=80,r=3,z=-1073741825,m="), std::string::npos);
   EXPECT_FALSE(has_braille(first)) << "blank cells are blanks, the picture under them";
   EXPECT_EQ(first.substr(0, 8), "\x1b[?2026h");
   EXPECT_EQ(first.substr(first.size() - 8), "\x1b[?2026l");
