@@ -158,6 +158,50 @@ TEST(GraphicsTerminal, SixelPictureUntilTextCoversItsCells) {
   EXPECT_TRUE(t.faults().empty()) << t.faults().front();
 }
 
+// On a white terminal: cells written or erased on black keep it, the others
+// show the terminal's white; a kitty image between the cell backgrounds and
+// the text shows over black cells and over a reversed cell's fill, one below
+// the backgrounds does not.
+TEST(GraphicsTerminal, CellBackgroundsAndKittysMiddleLayer) {
+  constexpr platform::Rgb WHITE{255, 255, 255};
+  platform::GraphicsPlane plane = plane_of(CELL);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 640; ++x) plane.set(x, y, 2);  // rows 1 and 2 lit red
+  }
+  const std::string png = png_of(plane);
+  const std::string cells = "\x1b[H\x1b[40m\x1b[80X\x1b[2;1H\x1b[97;7mA\x1b[0;40;96m\u28ff\x1b[0mB";
+  struct Layer {
+    const char* z;
+    platform::Rgb on_black;     // in row 1
+    platform::Rgb on_reversed;  // at the left of the reversed cell
+  };
+  const platform::Rgb red = platform::graphics_colour(platform::ImageStyle::SCREEN, 2);
+  for (const Layer& layer : {Layer{"-1073741824", red, red}, Layer{"-1073741825", {}, WHITE}}) {
+    SCOPED_TRACE(layer.z);
+    GraphicsTerminal t(CELL, WHITE);
+    t.feed("\x1b[2J" + cells + "\x1b[H" +
+           kitty_image(png, std::string("a=T,f=100,i=7,c=80,r=25,C=1,q=2,z=") + layer.z));
+    ASSERT_TRUE(t.faults().empty()) << t.faults().front();
+    const platform::RgbImage image = t.image().image;
+    EXPECT_EQ(image.at(300, 5), layer.on_black);
+    EXPECT_EQ(image.at(0, 16), layer.on_reversed);
+    EXPECT_EQ(image.at(12, 20), (platform::Rgb{0, 255, 255})) << "the braille dots";
+    EXPECT_EQ(image.at(20, 40), WHITE) << "row 3: the terminal's background";
+    EXPECT_TRUE(t.painted(1, 80));
+    EXPECT_TRUE(t.painted(2, 1)) << "text in a colour of its own on black";
+    EXPECT_TRUE(t.painted(2, 2)) << "braille in a colour of its own on black";
+    EXPECT_FALSE(t.painted(2, 3)) << "written in the terminal's colours";
+    EXPECT_FALSE(t.painted(2, 4));
+    EXPECT_TRUE(t.default_rendition());
+  }
+  GraphicsTerminal below(CELL, WHITE);
+  below.feed("\x1b[25;1H\x1b[40m \r\nx");
+  EXPECT_EQ(below.cursor_row(), 26) << "a line feed on the last row";
+  EXPECT_TRUE(below.painted(25, 1));
+  EXPECT_FALSE(below.default_rendition());
+  EXPECT_TRUE(below.faults().empty()) << below.faults().front();
+}
+
 TEST(GraphicsTerminal, FaultsOfTheStream) {
   platform::GraphicsPlane plane = plane_of(CELL);
   plane.set(3, 3, 2);
@@ -177,17 +221,17 @@ TEST(GraphicsTerminal, FaultsOfTheStream) {
       {"a chunk not of whole groups", kitty_image(png, BELOW_TEXT, 1002), "multiple of 4"},
       {"keys on a later chunk", "\x1b_Ga=T,f=100,m=1;AAAA\x1b\\\x1b_Gi=3,m=0;AAAA\x1b\\",
        "on a later chunk"},
-      {"the layer between backgrounds and text", kitty_image(png, "a=T,f=100,i=7,C=1,z=-5"),
-       "between backgrounds and text"},
       {"raw pixels", "\x1b_Ga=T,f=24,s=1,v=1;AAAA\x1b\\", "other than a direct PNG"},
       {"no PNG", "\x1b_Ga=T,f=100;AAAA\x1b\\", "no PNG"},
       {"a sixel picture between chunks", "\x1b_Ga=T,f=100,m=1;AAAA\x1b\\" + sixel,
        "between the chunks"},
       {"a string cut by an escape", "\x1bPq#0\x1b[H", "cut by another escape"},
       {"past the right edge", "\x1b[1;80H年", "right edge"},
-      {"a braille character", "\x1b[1;1H\u2801", "no character of the program's"},
+      {"a character not the program's", "\x1b[1;1H\u00e9", "no character of the program's"},
       {"an unknown rendition", "\x1b[1m", "unknown rendition"},
-      {"a line feed", "\n", "control code"},
+      {"a tab", "\t", "control code"},
+      {"an erase of characters where the cursor is not known", "\x1b[1;1H" + sixel + "\x1b[5X",
+       "cursor is not known"},
   };
   for (const Case& c : cases) {
     GraphicsTerminal t(CELL);

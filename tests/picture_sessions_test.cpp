@@ -2,7 +2,8 @@
 // graphics terminal, whose pixels are compared with the program's own screen
 // image of that moment. kitty: the same text and the same image. Sixel: every
 // blank cell shows the plane, every text cell its text on the background (to
-// within a sixel colour's percent).
+// within a sixel colour's percent). On a white terminal the program paints
+// its screen: the same pixels, and every cell black of its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -80,6 +81,7 @@ struct Display {
   platform::PictureKind kind;
   const char* command_tail;
   const char* screenshot;  // the chart's screenshot, if any
+  bool white = false;      // the terminal's background; else black
 };
 
 void write_screenshot(const platform::RgbImage& image, const std::string& name) {
@@ -103,9 +105,10 @@ void run_session_in(const Display& display) {
   m.on_wait = [&](platform::TestMachine& machine) {
     const platform::DotGeometry cell = platform::dot_geometry(machine.dot_mode);
     if (!terminal) {
-      terminal.emplace(cell);
-      renderer.set_picture_display(
-          {.kind = display.kind, .cell = platform::PixelSize{cell.cell_width, cell.cell_height}});
+      terminal.emplace(cell, display.white ? platform::Rgb{255, 255, 255} : platform::Rgb{});
+      renderer.set_picture_display({.kind = display.kind,
+                                    .cell = platform::PixelSize{cell.cell_width, cell.cell_height},
+                                    .painted = display.white});
       renderer.repaint(25, 80);
     }
     renderer.set_cell_geometry(cell);
@@ -129,6 +132,11 @@ void run_session_in(const Display& display) {
       ASSERT_TRUE(expected.ok());
       EXPECT_EQ(difference(shown.image, expected.image, 0), "");
     }
+    for (int row = 1; display.white && row <= platform::SCREEN_ROWS; ++row) {
+      for (int column = 1; column <= platform::SCREEN_COLUMNS; ++column) {
+        ASSERT_TRUE(terminal->painted(row, column)) << row << "," << column;
+      }
+    }
     const bool chart = machine.screen.row_text(24).find("[終了]..終了") != std::string::npos;
     if (display.screenshot != nullptr && chart && !written) {
       write_screenshot(shown.image, display.screenshot);
@@ -145,6 +153,10 @@ TEST(PictureSessions, TheTerminalShowsTheScreenImage) {
       {"kitty, 30 dots", platform::PictureKind::KITTY, "30 1956,3,1", nullptr},
       {"sixel, default dot mode", platform::PictureKind::SIXEL, "1956,3,1", "chart-sixel.png"},
       {"sixel, 30 dots", platform::PictureKind::SIXEL, "30 1956,3,1", nullptr},
+      {"kitty, white terminal", platform::PictureKind::KITTY, "1956,3,1", nullptr, true},
+      {"kitty, 30 dots, white terminal", platform::PictureKind::KITTY, "30 1956,3,1", nullptr,
+       true},
+      {"sixel, white terminal", platform::PictureKind::SIXEL, "1956,3,1", nullptr, true},
   };
   for (const Display& d : displays) run_session_in(d);
 }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "harness/graphics_terminal.h"
 #include "harness/pseudo_terminal.h"
 
 namespace {
@@ -66,10 +67,9 @@ TEST(StartProbe, KilledMeanwhileLeavesNoMarkAndNoReply) {
 
 // The kernel does not stop an orphaned process group (the program's here,
 // in a session of its own): the terminal given back for the stop is taken
-// again at once, raw, repainted, and on a light terminal black again.
+// again at once, raw and repainted; on a light terminal painted again, its
+// default colours never set.
 TEST(JobControl, AStopThatDoesNotStopTakesTheTerminalAgain) {
-  const std::string black_screen = "\x1b]10;rgb:ff/ff/ff\x1b\\\x1b]11;rgb:00/00/00\x1b\\";
-  const std::string own_colours = "\x1b]110\x1b\\\x1b]111\x1b\\";
   harness::PseudoTerminal t({TOV_BINARY, "24", "1956,3,1"}, ENVIRONMENT);
   const Step white{"\x1b[c", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b[?62;22c"};
   for (const Step& step : {FIRST_REPORT, SQUARE_REPORT, white}) {
@@ -80,17 +80,104 @@ TEST(JobControl, AStopThatDoesNotStopTakesTheTerminalAgain) {
   std::this_thread::sleep_for(100ms);  // on to its wait
   const std::size_t stopped_at = t.output.size();
   ASSERT_EQ(kill(t.pid(), SIGTSTP), 0);
-  ASSERT_TRUE(t.wait_for(own_colours, stopped_at));
-  const std::size_t given_back = t.output.find(own_colours, stopped_at);
+  ASSERT_TRUE(t.wait_for("\x1b[?7h", stopped_at)) << "the terminal given back";
+  const std::size_t given_back = t.output.find("\x1b[?7h", stopped_at);
   ASSERT_TRUE(t.wait_for("再入力", given_back));
-  const std::size_t black = t.output.find(black_screen, given_back);
-  EXPECT_NE(black, std::string::npos);
-  EXPECT_NE(t.output.find("\x1b[2J", black), std::string::npos);
+  const std::size_t repaint = t.output.find("\x1b[2J", given_back);
+  ASSERT_NE(repaint, std::string::npos);
+  EXPECT_NE(t.output.find("\x1b[40m\x1b[80X", repaint), std::string::npos) << "painted again";
+  for (const char* colours : {"\x1b]10;", "\x1b]11;rgb", "\x1b]110", "\x1b]111"}) {
+    EXPECT_EQ(t.output.find(colours), std::string::npos) << colours + 1;
+  }
   EXPECT_EQ(t.modes().c_lflag & (ICANON | ECHO), 0U);
   ASSERT_EQ(kill(t.pid(), SIGTERM), 0);
   const int status = t.wait_end();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_TRUE(harness::same_modes(t.modes(), t.modes_before()));
+}
+
+// On a terminal that tells a white background, or whose COLORFGBG names one,
+// every end leaves the program's last screen painted black cell by cell, the
+// terminal's own rendition for what comes after it on the line below, and
+// the terminal's default colours never set nor reset.
+TEST(LightTerminal, EveryEndLeavesThePaintedScreen) {
+  const std::string white = "\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
+  struct End {
+    const char* what;
+    const char* keys;  // typed at the title
+    bool at_chart;     // after Enter twice
+    int signal;        // sent instead of keys
+    int status;        // exit status, or the signal
+  };
+  const End ends[] = {
+      {"Ctrl-C at the title", "\x03", false, 0, 0},
+      {"Ctrl-C at the chart", "\x03", true, 0, 0},
+      {"the farewell", "\x1b", false, 0, 1},
+      {"SIGTERM at the chart", nullptr, true, SIGTERM, SIGTERM},
+  };
+  struct Display {
+    const char* graphics;
+    std::string background_reply;
+    const char* colours;  // COLORFGBG
+  };
+  const Display displays[] = {
+      {"braille", white, "15;0"},
+      {"kitty", white, nullptr},
+      {"sixel", white, nullptr},
+      {"braille", "", "0;default;15"},  // no answer: COLORFGBG decides
+  };
+  for (const Display& d : displays) {
+    for (const End& e : ends) {
+      SCOPED_TRACE(std::string(d.graphics) + ", " + (d.colours ? d.colours : "") + ", " + e.what);
+      std::vector<std::string> env = ENVIRONMENT;
+      env.push_back(std::string("TOV_GRAPHICS=") + d.graphics);
+      if (d.colours != nullptr) env.push_back(std::string("COLORFGBG=") + d.colours);
+      harness::PseudoTerminal t({TOV_BINARY, "1956,3,1"}, env);
+      // ■ two columns wide, as the graphics terminal draws it.
+      const Step wide_square{"■\x1b[6n", "\x1b[5;3R"};
+      const Step replies{"\x1b[c", d.background_reply + "\x1b[?62;22c"};
+      for (const Step& step : {FIRST_REPORT, wide_square, replies}) {
+        ASSERT_TRUE(t.wait_for(step.request));
+        t.send(step.answer);
+      }
+      ASSERT_TRUE(t.wait_for("再入力"));
+      if (e.at_chart) {
+        std::this_thread::sleep_for(100ms);
+        const std::size_t title = t.output.size();
+        t.send("\r\r");
+        ASSERT_TRUE(t.wait_for("[終了]", title));
+      }
+      std::this_thread::sleep_for(100ms);  // on to its wait
+      if (e.signal != 0) {
+        ASSERT_EQ(kill(t.pid(), e.signal), 0);
+      } else {
+        t.send(e.keys);
+      }
+      const int status = t.wait_end();
+      if (e.signal != 0) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == e.signal) << status;
+      } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == e.status) << status;
+      }
+      t.read_pending();
+      for (const char* colours : {"\x1b]10;", "\x1b]11;rgb", "\x1b]110", "\x1b]111"}) {
+        EXPECT_EQ(t.output.find(colours), std::string::npos) << colours + 1;
+      }
+      EXPECT_NE(t.output.find("\x1b]11;?"), std::string::npos) << "the background asked";
+      const std::size_t screen = t.output.find("\x1b[?7l");
+      ASSERT_NE(screen, std::string::npos);
+      harness::GraphicsTerminal shown({8, 16}, {255, 255, 255});
+      shown.feed(std::string_view(t.output).substr(screen));
+      EXPECT_TRUE(shown.faults().empty()) << shown.faults().front();
+      int unpainted = 0;
+      for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) unpainted += !shown.painted(row, column);
+      }
+      EXPECT_EQ(unpainted, 0) << "cells on the terminal's own background";
+      EXPECT_TRUE(shown.default_rendition()) << "the terminal's own colours after the end";
+      EXPECT_EQ(shown.cursor_row(), 26) << "the line below the program's";
+    }
+  }
 }
 
 }  // namespace

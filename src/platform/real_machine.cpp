@@ -58,12 +58,6 @@ std::optional<std::string> environment_variable(std::string_view name) {
   return std::string(value);
 }
 
-// What ends the program's output at every end: `bytes`, then the terminal's
-// own colours where the screen was drawn on black.
-void set_farewell(std::string_view bytes, const PictureDisplay& display) {
-  terminal_modes::set_farewell(std::string(bytes) + own_colours(display));
-}
-
 WindowSize window_size() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
@@ -97,8 +91,7 @@ TerminalStart start_terminal() {
       if (probe.origin && !replies.finished) start.owed_reply = 'c';
     }
     start.display = choose_display(replies, window_size(), settings);
-    set_farewell(INLINE_FAREWELL, start.display);
-    terminal_modes::write_all(STDOUT_FILENO, black_screen(start.display));
+    terminal_modes::set_farewell(INLINE_FAREWELL);
   }
   return start;
 }
@@ -219,11 +212,9 @@ void RealMachine::present(bool final) {
     if (continued) renderer_.forget_cursor();
     if (resized) ask_cell_size(out);
   }
-  // The farewell of the stop gave the terminal its own colours back.
-  if (continued) out.insert(0, black_screen(start_.display));
   if (owned_) renderer_.frame(screen_, driver_.plane(), final, out);
   terminal_modes::SignalHold hold;
-  if (owned_) set_farewell(renderer_.restore_sequence(), start_.display);
+  if (owned_) terminal_modes::set_farewell(renderer_.restore_sequence());
   const std::lock_guard lock(output_);
   terminal_modes::write_frame(out);
 }

@@ -87,6 +87,7 @@ GraphicsTerminal::GraphicsTerminal(platform::DotGeometry cell, platform::Rgb bac
                       static_cast<std::size_t>(SCREEN_ROWS * cell.cell_height);
   sixel_pixels_.resize(pixels);
   sixel_shown_.resize(pixels);
+  paint_.resize(static_cast<std::size_t>(SCREEN_ROWS * SCREEN_COLUMNS));
 }
 
 void GraphicsTerminal::fault(std::string_view what, std::string_view detail) {
@@ -115,7 +116,7 @@ void GraphicsTerminal::feed(std::string_view bytes) {
           saved_ = {row_, column_};
         } else if (b == '8') {
           std::tie(row_, column_) = saved_;
-        } else {
+        } else if (b != '\\') {  // a string terminator outside a string does nothing
           fault("unknown escape ESC ", std::string(1, b));
         }
         break;
@@ -166,6 +167,11 @@ void GraphicsTerminal::text_byte(std::string_view bytes, std::size_t& i) {
       column_ = std::max(1, column_ - 1);
       return;
     }
+    if (b == '\a') return;  // the bell draws nothing
+    if (b == '\n') {
+      if (row_ != 0) row_ = std::min(row_ + 1, SCREEN_ROWS + 1);
+      return;
+    }
     if (b < 0x20 || b == 0x7F) {
       fault("control code ", std::to_string(b));
       return;
@@ -188,6 +194,12 @@ void GraphicsTerminal::put(std::string_view utf8) {
     fault("text where the cursor is not known: ", utf8);
     return;
   }
+  if (row_ > SCREEN_ROWS) return;  // below the screen kept
+  const char32_t code = platform::first_code_point(utf8);
+  if (code >= 0x2800 && code <= 0x28FF) {
+    put_braille(code - 0x2800);
+    return;
+  }
   if (bytes.empty()) {
     fault("no character of the program's: ", utf8);
     column_ = std::min(column_ + 1, SCREEN_COLUMNS);
@@ -201,8 +213,36 @@ void GraphicsTerminal::put(std::string_view utf8) {
   std::string out = cell_prefix(row_, column_, foreground_, reverse_);
   out.append(bytes);
   text_.feed(out);
-  for (int c = column_; c < column_ + width; ++c) forget_sixel(row_, c);
+  for (int c = column_; c < column_ + width; ++c) {
+    forget_sixel(row_, c);
+    paint(row_, c, foreground_ != 0);
+  }
   column_ = std::min(column_ + width, SCREEN_COLUMNS);
+}
+
+void GraphicsTerminal::put_braille(char32_t pattern) {
+  std::string out = cell_prefix(row_, column_, 0, reverse_);
+  out.append(" ");
+  text_.feed(out);
+  forget_sixel(row_, column_);
+  paint(row_, column_, foreground_ != 0);
+  CellPaint& p = paint_[static_cast<std::size_t>((row_ - 1) * SCREEN_COLUMNS + column_ - 1)];
+  p.braille = static_cast<std::uint8_t>(pattern);
+  p.braille_colour = foreground_;
+  column_ = std::min(column_ + 1, SCREEN_COLUMNS);
+}
+
+// The cell is written or erased in the rendition now.
+void GraphicsTerminal::paint(int row, int column, bool coloured) {
+  paint_[static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + column - 1)] =
+      CellPaint{black_, coloured, 0, 0};
+}
+
+bool GraphicsTerminal::painted(int row, int column) const {
+  const CellPaint& p = paint_[static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + column - 1)];
+  const platform::Cell& c = text_.cell(row, column);
+  const bool blank = c.kind == platform::Cell::SINGLE && c.byte == ' ' && p.braille == 0;
+  return p.black && (blank || p.coloured);
 }
 
 void GraphicsTerminal::control(char final_byte, const std::string& parameters) {
@@ -246,7 +286,7 @@ void GraphicsTerminal::control(char final_byte, const std::string& parameters) {
     case 'J':
       if (first == 2) {
         clear();
-      } else if (first == 0 && row_ != 0) {
+      } else if (first == 0 && row_ != 0 && row_ <= SCREEN_ROWS) {
         erase_cells(row_, column_, SCREEN_COLUMNS);
         for (int r = row_ + 1; r <= SCREEN_ROWS; ++r) erase_cells(r, 1, SCREEN_COLUMNS);
       } else {
@@ -254,10 +294,17 @@ void GraphicsTerminal::control(char final_byte, const std::string& parameters) {
       }
       break;
     case 'K':
-      if (row_ == 0 || first > 2) {
+      if (row_ == 0 || row_ > SCREEN_ROWS || first > 2) {
         fault("unknown erase K ", parameters);
       } else {
         erase_cells(row_, first == 0 ? column_ : 1, first == 1 ? column_ : SCREEN_COLUMNS);
+      }
+      break;
+    case 'X':
+      if (row_ == 0 || row_ > SCREEN_ROWS) {
+        fault("an erase where the cursor is not known");
+      } else {
+        erase_cells(row_, column_, std::min(column_ + count - 1, SCREEN_COLUMNS));
       }
       break;
     case 'm':
@@ -273,6 +320,9 @@ void GraphicsTerminal::rendition(const std::string& parameters) {
     if (v == 0) {
       foreground_ = 0;
       reverse_ = false;
+      black_ = false;
+    } else if (v == 40 || v == 49) {
+      black_ = v == 40;
     } else if (v == 7 || v == 27) {
       reverse_ = v == 7;
     } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) {
@@ -291,11 +341,13 @@ void GraphicsTerminal::erase_cells(int row, int first, int last) {
     out.append(" ");
     text_.feed(out);
     forget_sixel(row, c);
+    paint(row, c, false);
   }
 }
 
 void GraphicsTerminal::clear() {
   text_.feed("\x1b[2J");
+  std::fill(paint_.begin(), paint_.end(), CellPaint{black_, false, 0, 0});
   std::fill(sixel_shown_.begin(), sixel_shown_.end(), false);
   images_.clear();
   placements_.clear();
@@ -464,7 +516,6 @@ void GraphicsTerminal::kitty_command(const Keys& keys, const std::string& payloa
                     static_cast<int>(integer('w')),
                     static_cast<int>(integer('h')),
                     integer('z')};
-  if (p.z >= BELOW_BACKGROUNDS && p.z < 0) fault("a kitty image between backgrounds and text");
   placements_.push_back(p);
   if (key('C', "0") != "1") row_ = column_ = 0;  // kitty moves the cursor past the image
 }
@@ -498,6 +549,69 @@ void GraphicsTerminal::draw(platform::RgbImage& out, const Placement& p) const {
   }
 }
 
+// The cells' own backgrounds: black, or a reversed cell's text colour.
+void GraphicsTerminal::draw_cells(platform::RgbImage& out) const {
+  for (int row = 1; row <= SCREEN_ROWS; ++row) {
+    for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+      const platform::Attributes& a = text_.cell(row, column).attributes;
+      const bool black =
+          paint_[static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + column - 1)].black;
+      if (!a.reverse && !black) continue;
+      const platform::Rgb colour =
+          a.reverse ? platform::text_colour(platform::ImageStyle::SCREEN, a) : platform::Rgb{};
+      for (int y = (row - 1) * cell_.cell_height; y < row * cell_.cell_height; ++y) {
+        for (int x = (column - 1) * cell_.cell_width; x < column * cell_.cell_width; ++x) {
+          out.set(x, y, colour);
+        }
+      }
+    }
+  }
+}
+
+// The text's strokes (a reversed cell's fill is its background, drawn
+// before), then the braille dots in their colours.
+std::optional<platform::ImageError> GraphicsTerminal::draw_text(platform::RgbImage& out) {
+  platform::RgbImage texted = out;
+  if (std::optional<platform::ImageError> error =
+          imager().paint_over(texted, text_, cell_, platform::ImageStyle::SCREEN)) {
+    return error;
+  }
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      const platform::Attributes& a =
+          text_.cell(y / cell_.cell_height + 1, x / cell_.cell_width + 1).attributes;
+      const platform::Rgb t = texted.at(x, y);
+      if (a.reverse && t == platform::text_colour(platform::ImageStyle::SCREEN, a)) continue;
+      out.set(x, y, t);
+    }
+  }
+  for (int row = 1; row <= SCREEN_ROWS; ++row) {
+    for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+      const CellPaint& p =
+          paint_[static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + column - 1)];
+      if (p.braille == 0) continue;
+      platform::Rgb colour{255, 255, 255};
+      for (std::uint8_t index = 0; index < 16; ++index) {
+        if (platform::palette_foreground(index) == p.braille_colour) {
+          colour = platform::graphics_colour(platform::ImageStyle::SCREEN, index);
+        }
+      }
+      // Dots 1 to 3 and 7 down the left, 4 to 6 and 8 down the right.
+      constexpr int DOT_COLUMN[8] = {0, 0, 0, 1, 1, 1, 0, 1};
+      constexpr int DOT_ROW[8] = {0, 1, 2, 0, 1, 2, 3, 3};
+      for (int bit = 0; bit < 8; ++bit) {
+        if ((p.braille >> bit & 1) == 0) continue;
+        const int left = (column - 1) * cell_.cell_width + DOT_COLUMN[bit] * cell_.cell_width / 2;
+        const int top = (row - 1) * cell_.cell_height + DOT_ROW[bit] * cell_.cell_height / 4;
+        for (int y = top; y < top + cell_.cell_height / 4; ++y) {
+          for (int x = left; x < left + cell_.cell_width / 2; ++x) out.set(x, y, colour);
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 platform::ImageResult GraphicsTerminal::image() {
   const int width = SCREEN_COLUMNS * cell_.cell_width;
   const int height = SCREEN_ROWS * cell_.cell_height;
@@ -511,10 +625,11 @@ platform::ImageResult GraphicsTerminal::image() {
   for (const Placement& p : order) {
     if (p.z < BELOW_BACKGROUNDS) draw(out, p);
   }
-  if (std::optional<platform::ImageError> error =
-          imager().paint_over(out, text_, cell_, platform::ImageStyle::SCREEN)) {
-    return {{}, std::move(error)};
+  draw_cells(out);
+  for (const Placement& p : order) {
+    if (p.z >= BELOW_BACKGROUNDS && p.z < 0) draw(out, p);
   }
+  if (std::optional<platform::ImageError> error = draw_text(out)) return {{}, std::move(error)};
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const auto at = static_cast<std::size_t>(y * width + x);

@@ -1,12 +1,16 @@
 // A terminal that shows pictures, as pixels: fed what the program writes to a
-// UTF-8 terminal 80 x 25 (text, kitty graphics commands, sixel pictures), it
-// draws the screen the way kitty and xterm do, for comparing with the
-// program's own screen image. Double-byte characters are two columns wide,
-// as the renderer sends them to a terminal that draws them so.
+// UTF-8 terminal 80 x 25 (text, braille, kitty graphics commands, sixel
+// pictures), it draws the screen the way kitty and xterm do, for comparing
+// with the program's own screen image. Double-byte characters are two columns
+// wide, as the renderer sends them to a terminal that draws them so. Cells
+// keep the background they were written or erased in (black or the
+// default); a line feed on the last row takes the cursor below the screen,
+// where text is not kept.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,15 +29,25 @@ class GraphicsTerminal {
 
   void feed(std::string_view bytes);
 
-  // The screen: the background, kitty images below the text, the text (a
-  // reversed cell filled), what is left of the sixel pictures, kitty images
-  // over the text. An error when the glyph font cannot be read.
+  // The screen in kitty's layers: the default background, kitty images below
+  // the cell backgrounds, the cells' own backgrounds (a reversed cell's is
+  // its text colour), kitty images between those and the text, the text and
+  // braille, what is left of the sixel pictures, kitty images over the text.
+  // An error when the glyph font cannot be read.
   platform::ImageResult image();
 
   // The text the terminal shows, as the program's characters.
   const platform::ScreenModel& text() const { return text_; }
   // Whether pixels of a sixel picture still show in the cell (1-based).
   bool picture_in(int row, int column) const;
+  // Whether the cell has a black background of its own and, where it shows
+  // text or braille, a colour of its own: it looks the same whatever the
+  // terminal's default colours.
+  bool painted(int row, int column) const;
+  // The rendition is the terminal's own (default colours, not reversed).
+  bool default_rendition() const { return foreground_ == 0 && !reverse_ && !black_; }
+  // The cursor's row; past the last row when a line feed took it below.
+  int cursor_row() const { return row_; }
   // The kitty images held and the places they are shown.
   std::size_t kitty_images() const { return images_.size(); }
   std::size_t kitty_placements() const { return placements_.size(); }
@@ -62,6 +76,10 @@ class GraphicsTerminal {
   void control(char final_byte, const std::string& parameters);
   void rendition(const std::string& parameters);
   void erase_cells(int row, int first, int last);
+  void paint(int row, int column, bool coloured);
+  void put_braille(char32_t pattern);
+  void draw_cells(platform::RgbImage& out) const;
+  std::optional<platform::ImageError> draw_text(platform::RgbImage& out);
   void clear();
   void string_command(char introducer, const std::string& body);
   void sixel(const std::string& body);
@@ -77,6 +95,17 @@ class GraphicsTerminal {
   std::pair<int, int> saved_{1, 1};
   int foreground_ = 0;  // SGR code, 0 for the default
   bool reverse_ = false;
+  bool black_ = false;  // the background, else the default
+
+  // Of each cell: a black background, a colour of its own, braille (the
+  // pattern and its SGR colour).
+  struct CellPaint {
+    bool black = false;
+    bool coloured = false;
+    std::uint8_t braille = 0;
+    int braille_colour = 0;
+  };
+  std::vector<CellPaint> paint_;
 
   enum class State { TEXT, ESCAPE, CSI, STRING, STRING_ESCAPE } state_ = State::TEXT;
   char introducer_ = 0;  // of the string: '_' APC, 'P' DCS, ']' OSC

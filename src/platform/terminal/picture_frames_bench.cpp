@@ -1,6 +1,7 @@
 // The frames of a session's first screens in each display: the title, the
 // chart of a month after it and the next explanation page after that, at the
-// default dot mode and at 30 dots, on cells of 8 x 16 pixels. The time is that
+// default dot mode and at 30 dots, on cells of 8 x 16 pixels, on a dark
+// terminal and on a light one (painted). The time is that
 // of the chart's frame, its picture built; the counters are the bytes of each
 // frame on the wire.
 #include <benchmark/benchmark.h>
@@ -24,8 +25,9 @@ const platform::TestMachine& screen_after(const std::string& command_tail, const
   return session->machine;
 }
 
-platform::PictureDisplay display_of(int kind) {
-  platform::PictureDisplay display{.kind = static_cast<platform::PictureKind>(kind)};
+platform::PictureDisplay display_of(int kind, bool painted) {
+  platform::PictureDisplay display{.kind = static_cast<platform::PictureKind>(kind),
+                                   .painted = painted};
   if (display.kind == platform::PictureKind::SIXEL) display.cell = platform::PixelSize{8, 16};
   return display;
 }
@@ -46,7 +48,7 @@ void picture_frames(benchmark::State& state) {
   const platform::TestMachine& next = screen_after(tail, "\r\r\x1c ");
   platform::GlyphTable glyphs(platform::AmbiguousWidth::NARROW);
   platform::TerminalRenderer renderer(glyphs);
-  renderer.set_picture_display(display_of(static_cast<int>(state.range(0))));
+  renderer.set_picture_display(display_of(static_cast<int>(state.range(0)), state.range(2) != 0));
   std::size_t bytes[4] = {};
   for (auto _ : state) {
     state.PauseTiming();
@@ -65,8 +67,8 @@ void picture_frames(benchmark::State& state) {
   state.counters["next_month"] = static_cast<double>(bytes[3]);
 }
 BENCHMARK(picture_frames)
-    ->ArgNames({"display", "dots"})
-    ->ArgsProduct({{0, 1, 2}, {16, 30}})
+    ->ArgNames({"display", "dots", "painted"})
+    ->ArgsProduct({{0, 1, 2}, {16, 30}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

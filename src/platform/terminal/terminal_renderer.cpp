@@ -14,6 +14,8 @@ namespace {
 constexpr int MAX_REWRITTEN_GAP = 8;
 
 constexpr std::string_view REPAINT = "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+// On a painted screen, the default foreground: the screen's bright white.
+constexpr std::uint8_t PAINTED_FOREGROUND = 97;
 
 // A frame with a picture is shown whole, once its last byte has come.
 constexpr std::string_view BEGIN_SYNCHRONIZED = "\x1b[?2026h";
@@ -30,7 +32,8 @@ void append_parameter(std::string& parameters, std::string_view p) {
 }
 
 // Brings the terminal's rendition to `wanted` by the shorter of a change of
-// what differs and a reset; a blank cell does not care for the foreground.
+// what differs and a reset; a blank cell does not care for the foreground,
+// only for its background.
 void change_rendition(std::string& out, TerminalRenderer::Rendition& current,
                       TerminalRenderer::Rendition wanted, bool foreground_matters) {
   if (!foreground_matters) wanted.foreground = current.foreground;
@@ -40,11 +43,13 @@ void change_rendition(std::string& out, TerminalRenderer::Rendition& current,
   if (current.foreground != wanted.foreground) {
     append_parameter(changes, wanted.foreground == 0 ? "39" : std::to_string(wanted.foreground));
   }
+  if (current.black != wanted.black) append_parameter(changes, wanted.black ? "40" : "49");
   TerminalRenderer::Rendition after_reset = wanted;
   if (!foreground_matters) after_reset.foreground = 0;
   std::string reset = "0";
   if (after_reset.reverse) append_parameter(reset, "7");
   if (after_reset.foreground != 0) append_parameter(reset, std::to_string(after_reset.foreground));
+  if (after_reset.black) append_parameter(reset, "40");
   const bool by_reset = reset.size() < changes.size();
   out += "\x1b[";
   out += by_reset ? reset : changes;
@@ -149,17 +154,26 @@ bool TerminalRenderer::unit_changed(const Terminal& t, int row, int column) cons
   return unit_width(row, column) == 2 && wanted_[i + 1] != t.shown[i + 1];
 }
 
+// Text in its colour; on a painted screen on black, the default colour white.
+TerminalRenderer::Rendition TerminalRenderer::text_rendition(const Attributes& attributes) const {
+  const bool painted = display_.painted;
+  const std::uint8_t foreground =
+      painted && attributes.foreground == 0 ? PAINTED_FOREGROUND : attributes.foreground;
+  return Rendition{foreground, attributes.reverse, painted};
+}
+
 // The rendition a cell needs; none for a blank, which looks the same in any
 // foreground colour.
 std::optional<TerminalRenderer::Rendition> TerminalRenderer::rendition_of(const Shown& s) const {
   switch (s.kind) {
     case Shown::BLANK:
       if (!s.attributes.reverse) return std::nullopt;
-      return Rendition{s.attributes.foreground, true};
+      return text_rendition(s.attributes);
     case Shown::BRAILLE:
-      return Rendition{static_cast<std::uint8_t>(palette_foreground(s.second)), false};
+      return Rendition{static_cast<std::uint8_t>(palette_foreground(s.second)), false,
+                       display_.painted};
     default:
-      return Rendition{s.attributes.foreground, s.attributes.reverse};
+      return text_rendition(s.attributes);
   }
 }
 
@@ -167,7 +181,8 @@ void TerminalRenderer::draw_unit(int row, int column, std::string& out,
                                  Rendition& rendition) const {
   const Shown& s = wanted_[index(row, column)];
   const std::optional<Rendition> wanted = rendition_of(s);
-  change_rendition(out, rendition, wanted.value_or(Rendition{}), wanted.has_value());
+  change_rendition(out, rendition, wanted.value_or(Rendition{.black = display_.painted}),
+                   wanted.has_value());
   switch (s.kind) {
     case Shown::BLANK:
       out.push_back(' ');
@@ -297,6 +312,7 @@ TextGrid TerminalRenderer::text_grid() const {
     const auto r = static_cast<std::size_t>(row);
     for (int column = 1; column <= columns_; ++column) {
       const std::size_t i = index(row, column);
+      grid.reversed[i] = wanted_[i].attributes.reverse;
       if (braille_[i].pattern == 0) continue;
       grid.lit[r] = true;
       if (wanted_[i] == Shown{} && terminal_.shown[i] != Shown{}) grid.blanked[r] = true;
@@ -319,6 +335,19 @@ void TerminalRenderer::take_pictures_sent(const PicturesSent& sent) {
   }
 }
 
+// After a clear, the program's cells on black: each row erased in that
+// background, the way a full-screen program paints its screen.
+void TerminalRenderer::paint_cells(std::string& out) {
+  out += "\x1b[40m";
+  terminal_.rendition = Rendition{.black = true};
+  const std::string erase = "\x1b[" + std::to_string(columns_) + "X";
+  for (int row = 1; row <= rows_; ++row) {
+    if (row > 1) out += cursor_position(row, 1);
+    out += erase;
+  }
+  terminal_.row = rows_;
+}
+
 void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& plane, bool final,
                              std::string& out) {
   changes_ = {};
@@ -335,6 +364,7 @@ void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& pla
     terminal_.row = 1;
     terminal_.column = 1;
     clear_first_ = false;
+    if (display_.painted) paint_cells(out);
     // The clear erased the pictures too.
     plane_display_->cleared(plane);
     picture_generation_.reset();
@@ -372,6 +402,7 @@ void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& pla
 }
 
 int TerminalRenderer::last_row_shown() const {
+  if (display_.painted) return rows_;
   for (int row = rows_; row >= 1; --row) {
     for (int column = 1; column <= columns_; ++column) {
       if (terminal_.shown[index(row, column)] != Shown{}) return row;

@@ -23,10 +23,12 @@ namespace platform {
 
 class TerminalRenderer {
  public:
-  // The terminal's graphic rendition: SGR foreground code (0 default), reverse.
+  // The terminal's graphic rendition: SGR foreground code (0 default),
+  // reverse, and a black background (on a painted screen) or the default.
   struct Rendition {
     std::uint8_t foreground = 0;
     bool reverse = false;
+    bool black = false;
     bool operator==(const Rendition&) const = default;
   };
 
@@ -51,7 +53,8 @@ class TerminalRenderer {
   // What leaves the terminal usable when the program ends on the last frame:
   // an image command a signal cut ended, the program's kitty image deleted,
   // normal attributes, the cursor shown where the program left it, wrapping
-  // on, and the cursor at the start of a line below all the program shows.
+  // on, and the cursor at the start of a line below all the program shows
+  // (on a painted screen, below all its rows).
   std::string restore_sequence() const;
 
   // What the last frame changed: cells, and the UTF-8 bytes of their contents.
@@ -89,6 +92,8 @@ class TerminalRenderer {
   int unit_width(int row, int column) const;
   bool unit_changed(const Terminal& t, int row, int column) const;
   std::optional<Rendition> rendition_of(const Shown& s) const;
+  Rendition text_rendition(const Attributes& attributes) const;
+  void paint_cells(std::string& out);
   void draw_unit(int row, int column, std::string& out, Rendition& rendition) const;
   void write_unit(Terminal& t, int row, int column, std::string& out) const;
   void move_to(Terminal& t, int row, int column, std::string& out) const;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 
@@ -110,6 +111,24 @@ bool light(const Rgb& colour) {
          0.5;
 }
 
+// COLORFGBG ("15;0", "0;default;15"): whether its last field names a light
+// colour, taken as the 16 colours of the program's own screen.
+std::optional<bool> light_by_number(std::string_view colours) {
+  const std::string_view field = colours.substr(colours.rfind(';') + 1);
+  int number = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number);
+  if (error != std::errc{} || end != field.data() + field.size() || number < 0 || number > 15) {
+    return std::nullopt;
+  }
+  for (std::uint8_t index = 0; index < PALETTE_COLOURS; ++index) {
+    const int sgr = palette_foreground(index);
+    if (sgr == (number < 8 ? 30 + number : 82 + number)) {
+      return light(graphics_colour(ImageStyle::SCREEN, index));
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 DisplaySettings display_settings(const Environment& environment) {
@@ -118,6 +137,9 @@ DisplaySettings display_settings(const Environment& environment) {
   settings.multiplexer = environment("TMUX") || environment("STY") || starts_with(term, "screen") ||
                          starts_with(term, "tmux");
   settings.kitty_query = !settings.multiplexer && term != "linux";
+  if (const std::optional<std::string> colours = environment("COLORFGBG")) {
+    settings.light_background = light_by_number(*colours);
+  }
   const std::string wish = environment(GRAPHICS_VARIABLE).value_or("");
   if (wish == "kitty") {
     settings.forced = PictureKind::KITTY;
@@ -179,10 +201,9 @@ PictureDisplay choose_display(const DisplayReplies& answered, const WindowSize& 
   display.cell = cell_size(replies, size);
   display.sixel_limit = replies.sixel_geometry;
   display.background = replies.background;
-  if (replies.background && light(*replies.background)) {
-    display.on_black = true;
-    display.background = Rgb{};
-  }
+  display.painted =
+      replies.background ? light(*replies.background) : settings.light_background.value_or(false);
+  if (display.painted) display.background = Rgb{};
   const bool registers = replies.colour_registers.value_or(PALETTE_COLOURS) >= PALETTE_COLOURS;
   if (settings.forced) {
     display.kind = *settings.forced;
@@ -205,14 +226,6 @@ PictureDisplay choose_display(const DisplayReplies& answered, const WindowSize& 
     if (!display.cell) display.cell = FALLBACK_CELL;
   }
   return display;
-}
-
-std::string black_screen(const PictureDisplay& display) {
-  return display.on_black ? "\x1b]10;rgb:ff/ff/ff\x1b\\\x1b]11;rgb:00/00/00\x1b\\" : "";
-}
-
-std::string own_colours(const PictureDisplay& display) {
-  return display.on_black ? "\x1b]110\x1b\\\x1b]111\x1b\\" : "";
 }
 
 }  // namespace platform

@@ -32,6 +32,10 @@ struct DisplaySettings {
   std::optional<PictureKind> forced;
   // TOV_GRAPHICS held something else: the message to show.
   std::string complaint;
+  // Whether the background COLORFGBG names (its last field, a colour number
+  // 0 to 15) is light: the guess where the terminal does not tell its
+  // background.
+  std::optional<bool> light_background;
 };
 DisplaySettings display_settings(const Environment& environment);
 
@@ -55,13 +59,10 @@ DisplayReplies query_display(int in_fd, int out_fd, int timeout_ms, CursorReport
 
 // The display for these replies: kitty for kitty 0.28 and later and Ghostty,
 // sixel where the terminal has sixel, a known cell size and room for the
-// picture, braille otherwise; the user's setting overrides.
+// picture, braille otherwise; the user's setting overrides. A light
+// background, as the terminal tells it or else as COLORFGBG names it, is
+// painted.
 PictureDisplay choose_display(const DisplayReplies& replies, const WindowSize& size,
                               const DisplaySettings& settings);
-
-// What turns the screen black at start, and what gives the terminal its own
-// colours back at the end; empty unless the display is on black.
-std::string black_screen(const PictureDisplay& display);
-std::string own_colours(const PictureDisplay& display);
 
 }  // namespace platform

@@ -100,7 +100,7 @@ TEST(DisplayProbe, RepliesOfRealTerminalsChooseTheDisplay) {
        {25, 80, {800, 475}},
        {Kind::SIXEL, PixelSize{10, 19}}},
       {"an implausible kernel size ignored", "\x1b[?62;4c", {25, 80, {80, 25}}, {}},
-      {"a light background: on black",
+      {"a light background: painted",
        KITTY_OK + version("kitty(0.35.2)") + WHITE + "\x1b[?62;c",
        {},
        {Kind::KITTY, {}, {}, Rgb{0, 0, 0}, true}},
@@ -260,14 +260,52 @@ TEST(DisplayProbe, QueriesThenEraseFromTheProbesPosition) {
             "\x1b[?2;1;0S\x1b[?1;1;0S\x1b]11;?\x1b\\\x1b[c");
 }
 
-TEST(DisplayProbe, LightBackgroundTurnsBlackAndIsGivenBack) {
-  const PictureDisplay dark;
-  PictureDisplay light;
-  light.on_black = true;
-  EXPECT_EQ(black_screen(dark), "");
-  EXPECT_EQ(own_colours(dark), "");
-  EXPECT_EQ(black_screen(light), "\x1b]10;rgb:ff/ff/ff\x1b\\\x1b]11;rgb:00/00/00\x1b\\");
-  EXPECT_EQ(own_colours(light), "\x1b]110\x1b\\\x1b]111\x1b\\");
+// A light background is painted: as the terminal tells it, else as COLORFGBG's
+// last field names it (urxvt answers no background query); neither, untouched.
+TEST(DisplayProbe, LightBackgroundsArePainted) {
+  struct Light {
+    const char* colours;  // COLORFGBG, if set
+    std::string background_reply;
+    bool painted;
+    std::optional<Rgb> background;
+  };
+  const std::string black = "\x1b]11;rgb:0000/0000/0000\x1b\\";
+  const Light cases[] = {
+      {nullptr, WHITE, true, Rgb{}},
+      {nullptr, "\x1b]11;rgb:bebe/bebe/bebe\a", true, Rgb{}},
+      {nullptr, "\x1b]11;rgb:b0b0/b0b0/b0b0\a", false, Rgb{0xb0, 0xb0, 0xb0}},
+      {nullptr, "", false, std::nullopt},
+      {"0;default;15", "", true, Rgb{}},  // urxvt's default black on white
+      {"0;7", "", true, Rgb{}},
+      {"0;11", "", true, Rgb{}},
+      {"15;0", "", false, std::nullopt},
+      {"7;8", "", false, std::nullopt},
+      {"0;9", "", false, std::nullopt},  // bright red is dark
+      {"0;default", "", false, std::nullopt},
+      {"0;16", "", false, std::nullopt},
+      {"0;-1", "", false, std::nullopt},
+      {"0;15x", "", false, std::nullopt},
+      {"", "", false, std::nullopt},
+      {"15", "", true, Rgb{}},
+      {"0;15", black, false, Rgb{}},  // the terminal's answer wins
+      {"15;0", WHITE, true, Rgb{}},
+  };
+  for (const Light& c : cases) {
+    const std::string what = std::string(c.colours ? c.colours : "unset") + ", " +
+                             (c.background_reply.empty() ? "no reply" : "a reply");
+    const DisplaySettings settings =
+        display_settings([&](std::string_view name) -> std::optional<std::string> {
+          if (name == "COLORFGBG" && c.colours != nullptr) return c.colours;
+          return std::nullopt;
+        });
+    DisplayReplies replies;
+    std::string input = c.background_reply + "\x1b[?62;22c";
+    std::string keys;
+    take_display_replies(input, replies, keys);
+    const PictureDisplay display = choose_display(replies, {25, 80, {0, 0}}, settings);
+    EXPECT_EQ(display.painted, c.painted) << what;
+    EXPECT_EQ(display.background, c.background) << what;
+  }
 }
 
 }  // namespace

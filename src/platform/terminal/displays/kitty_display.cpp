@@ -10,22 +10,28 @@ namespace {
 // The program's own kitty image ("tov"), replaced by every new picture.
 constexpr int KITTY_IMAGE_ID = 0x746f76;
 
-// The plane as one kitty image under the text, from the top-left cell.
+// The plane as one kitty image under the text, from the top-left cell. On a
+// painted screen the image lies over the cell backgrounds, a reversed cell's
+// too, and so leaves out the dots under reversed cells, which cover the plane
+// as on the screen.
 class KittyDisplay : public PlaneDisplay {
  public:
+  explicit KittyDisplay(bool painted) : painted_(painted) {}
+
   bool braille_in_row(int /*row*/, int /*rows*/) const override { return false; }
 
   void cleared(const GraphicsPlane& plane) override { shown_dots_.assign(plane.dots().size(), 0); }
 
   // A new image down to the last lit cell row when the plane differs from the
   // image shown; an unlit plane deletes the image instead.
-  PicturesSent send(const GraphicsPlane& plane, bool plane_new, const TextGrid& grid,
+  PicturesSent send(const GraphicsPlane& whole, bool plane_new, const TextGrid& grid,
                     std::string& out) override {
+    const bool covers_changed = painted_ && grid.reversed != covered_;
+    if (!plane_new && !covers_changed) return {};
+    covered_ = grid.reversed;
+    const GraphicsPlane& plane = painted_ ? uncovered(whole, grid) : whole;
     const std::span<const std::uint8_t> dots = plane.dots();
-    if (!plane_new ||
-        std::equal(dots.begin(), dots.end(), shown_dots_.begin(), shown_dots_.end())) {
-      return {};
-    }
+    if (std::equal(dots.begin(), dots.end(), shown_dots_.begin(), shown_dots_.end())) return {};
     PicturesSent sent;
     sent.any = true;
     // The picture ends with the last cell row that holds lit dots.
@@ -37,7 +43,8 @@ class KittyDisplay : public PlaneDisplay {
       KittyPlacement placement{.id = KITTY_IMAGE_ID,
                                .columns = grid.columns,
                                .rows = std::min(grid.rows, picture_rows),
-                               .source = std::nullopt};
+                               .source = std::nullopt,
+                               .over_backgrounds = painted_};
       if (grid.rows < picture_rows || grid.columns < SCREEN_COLUMNS) {
         placement.source = KittyPlacement::Rectangle{
             0, 0, std::min(plane.width(), grid.columns * grid.cell.cell_width),
@@ -54,13 +61,34 @@ class KittyDisplay : public PlaneDisplay {
   std::string restore() const override { return kitty_delete(KITTY_IMAGE_ID); }
 
  private:
+  // The plane without the dots under the reversed cells.
+  const GraphicsPlane& uncovered(const GraphicsPlane& plane, const TextGrid& grid) {
+    uncovered_ = plane;
+    const DotGeometry cell = grid.cell;
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+      for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+        const auto i = static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + column - 1);
+        if (!grid.reversed[i]) continue;
+        for (int y = (row - 1) * cell.cell_height; y < row * cell.cell_height; ++y) {
+          for (int x = (column - 1) * cell.cell_width; x < column * cell.cell_width; ++x) {
+            uncovered_.set(x, y, 0);
+          }
+        }
+      }
+    }
+    return uncovered_;
+  }
+
+  bool painted_;
   std::vector<std::uint8_t> shown_dots_;  // the plane as the image shows it
+  std::array<bool, SCREEN_ROWS * SCREEN_COLUMNS> covered_{};
+  GraphicsPlane uncovered_;
 };
 
 }  // namespace
 
-std::unique_ptr<PlaneDisplay> kitty_display(const PictureDisplay& /*display*/, int /*rows*/) {
-  return std::make_unique<KittyDisplay>();
+std::unique_ptr<PlaneDisplay> kitty_display(const PictureDisplay& display, int /*rows*/) {
+  return std::make_unique<KittyDisplay>(display.painted);
 }
 
 }  // namespace platform

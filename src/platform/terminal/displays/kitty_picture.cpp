@@ -10,8 +10,10 @@
 namespace platform {
 namespace {
 
-// Below the non-default cell backgrounds, which lie at -1073741824.
+// Below the non-default cell backgrounds, which lie at -1073741824, or just
+// over them.
 constexpr std::string_view UNDER_CELL_BACKGROUNDS = "-1073741825";
+constexpr std::string_view OVER_CELL_BACKGROUNDS = "-1073741824";
 // Base64 bytes in one command at most; a multiple of 4.
 constexpr std::size_t CHUNK = 4096;
 constexpr int PALETTE_SIZE = 16;
@@ -116,7 +118,7 @@ void append_kitty_picture(std::string& out, std::string_view png, const KittyPla
     append_key(keys, 'h', placement.source->height);
   }
   keys += ",z=";
-  keys += UNDER_CELL_BACKGROUNDS;
+  keys += placement.over_backgrounds ? OVER_CELL_BACKGROUNDS : UNDER_CELL_BACKGROUNDS;
   std::size_t at = 0;
   do {
     const std::size_t length = std::min(CHUNK, payload.size() - at);

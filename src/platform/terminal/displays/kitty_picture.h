@@ -35,10 +35,13 @@ struct KittyPlacement {
   int columns = 0;
   int rows = 0;
   std::optional<Rectangle> source;
+  // Over the cell backgrounds (a painted screen, whose black cells would hide
+  // it) rather than under them.
+  bool over_backgrounds = false;
 };
 
 // Appends the commands that transmit `png` under the placement's id and show
-// it below the text and the cell backgrounds, the cursor kept, no replies.
+// it below the text, the cursor kept, no replies.
 void append_kitty_picture(std::string& out, std::string_view png, const KittyPlacement& placement);
 
 // The command that deletes the image with this id, and only it.

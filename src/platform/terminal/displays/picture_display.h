@@ -25,10 +25,12 @@ struct PictureDisplay {
   // The largest sixel picture the terminal takes, where it told it.
   std::optional<PixelSize> sixel_limit;
   // The background the screen shows: the terminal's default as it told it,
-  // or black where the program turned a light one black.
+  // or black where the program paints its cells.
   std::optional<Rgb> background;
-  // The background is light: the whole screen is drawn on black.
-  bool on_black = false;
+  // The terminal's background is light: every cell the program draws gets a
+  // black background and its own foreground, and the terminal's default
+  // colours are left as they are.
+  bool painted = false;
   bool operator==(const PictureDisplay&) const = default;
 };
 

@@ -26,6 +26,8 @@ struct TextGrid {
   DotGeometry cell{0, 0};        // the plane's dots under a text cell
   RowFlags lit{};                // rows with lit dots under their cells
   RowFlags blanked{};            // rows where a text cell over lit dots turns blank
+  // Cells in reverse video, row by row from the top left.
+  std::array<bool, SCREEN_ROWS * SCREEN_COLUMNS> reversed{};
   bool normal_rendition = true;  // the terminal's, before the pictures
 };
 
