@@ -22,8 +22,8 @@ const std::string FOOT_REPLIES =
     "\x1bP>|foot(1.13.1)\x1b\\\x1b[6;17;8t\x1b[4;425;640t\x1b[?2;0;1272;782S\x1b[?1;0;1024S";
 const std::string DA1 = "\x1b[?62;4;22c";
 const std::string WHITE = "\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
-const std::string BLACK_SCREEN = "\x1b]10;rgb:ff/ff/ff\x1b\\\x1b]11;rgb:00/00/00\x1b\\";
-const std::string OWN_COLOURS = "\x1b]110\x1b\\\x1b]111\x1b\\";
+// What would set or reset the terminal's default colours.
+const char* const COLOUR_SETTINGS[] = {"\x1b]10;", "\x1b]11;rgb", "\x1b]110", "\x1b]111"};
 const std::vector<std::string> ENVIRONMENT = {"LC_ALL=C.UTF-8", "TERM=xterm-256color", "MDELAY=0"};
 
 // How the far end answers.
@@ -139,27 +139,33 @@ TEST(DisplayProbeE2e, StartUpCostOfTheDetection) {
 }
 
 // Keys typed while the terminal answers are the program's first keys, in
-// order; a light background is drawn black and given back at the end, by a
-// signal too.
+// order; a light background is painted from the first clear on, and the end,
+// by a signal too, leaves the terminal's own rendition, its default colours
+// never set nor reset.
 TEST(DisplayProbeE2e, KeysAmongTheRepliesAndALightBackground) {
   PtyProgram p({"24"}, {true, FOOT_REPLIES + WHITE + DA1});
   p.type_with_replies("1956\r3\r1\r\r");
   ASSERT_TRUE(p.pump("1956年 3月 1日(木) 生まれ")) << p.output();
-  EXPECT_NE(p.output().find("\x1b[3;1H\x1b[J" + BLACK_SCREEN), std::string::npos);
+  const std::size_t erased = p.output().find("\x1b[3;1H\x1b[J");
+  ASSERT_NE(erased, std::string::npos);
+  EXPECT_NE(p.output().find("\x1b[2J\x1b[40m\x1b[80X", erased), std::string::npos) << "painted";
   p.signal(SIGTERM);
   EXPECT_EQ(p.finish(), 128 + SIGTERM);
-  // After the last frame: the terminal's own colours, and no black set again.
   const std::string end = p.output().substr(p.output().rfind("生まれ"));
-  EXPECT_NE(end.find(OWN_COLOURS), std::string::npos) << end;
-  EXPECT_EQ(end.find(BLACK_SCREEN), std::string::npos) << end;
+  EXPECT_NE(end.find("\x1b[0m"), std::string::npos) << end;
+  for (const char* colours : COLOUR_SETTINGS) {
+    EXPECT_EQ(p.output().find(colours), std::string::npos) << colours + 1;
+  }
 }
 
 TEST(DisplayProbeE2e, ADarkBackgroundIsLeftAlone) {
   PtyProgram p({"1956,13,1"}, {true, FOOT_REPLIES + "\x1b]11;rgb:0000/0000/0000\x1b\\" + DA1});
   EXPECT_EQ(p.finish(), 1);
-  EXPECT_EQ(p.output().find("\x1b]10;"), std::string::npos);
-  EXPECT_EQ(p.output().find("\x1b]11;rgb"), std::string::npos);
+  for (const char* colours : COLOUR_SETTINGS) {
+    EXPECT_EQ(p.output().find(colours), std::string::npos) << colours + 1;
+  }
   EXPECT_EQ(p.output().find("\x1b]11"), p.output().find("\x1b]11;?"));
+  EXPECT_EQ(p.output().find("\x1b[40m"), std::string::npos) << "not painted";
 }
 
 }  // namespace

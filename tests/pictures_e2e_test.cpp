@@ -42,13 +42,19 @@ const char* ASK =
     "  stty \"$saved\"\n"
     "}\n";
 
+// Written after the program: PROMPT and the status on a red background at
+// the top left (a terminal left in a picture would not show it), or where the
+// cursor is in the terminal's own colours, as a shell's prompt.
+const char* RED_PROMPT = "printf '\\033[1;1H\\033[41mPROMPT%s\\033[0m' $status\n";
+const char* OWN_PROMPT = "printf 'PROMPT%s' $status\n";
+
 // A terminal window that runs the program once the terminal has answered a
 // DA1 of its own, then notes the status, the terminal modes and the cursor
-// and wrapping modes, and writes PROMPT and the status on a red background at
-// the top left: a terminal left in a picture would not show it.
+// and wrapping modes, and writes the prompt.
 class Window {
  public:
-  Window(const std::string& terminal, const std::string& environment = "") {
+  Window(const std::string& terminal, const std::string& environment = "",
+         const char* prompt = RED_PROMPT) {
     char name[] = "/tmp/tov-x-XXXXXX";
     dir_ = ::mkdtemp(name);
     std::ofstream(dir_ / "run.sh")
@@ -58,8 +64,7 @@ class Window {
         << TOV_BINARY << " " << ARGUMENTS << "\nstatus=$?\n"
         << "stty -g > modes-after\n"
         << "ask '\\033[?25$p\\033[?7$p\\033[c' after\n"
-        << "printf '\\033[1;1H\\033[41mPROMPT%s\\033[0m' $status\n"
-        << "printf %s $status > status\nexec sleep 3600\n";
+        << prompt << "printf %s $status > status\nexec sleep 3600\n";
     x_.emplace(terminal, dir_);
   }
   ~Window() {
@@ -250,6 +255,84 @@ TEST_F(XtermTest, EveryEndLeavesTheTerminalClean) {
         [&](const platform::RgbImage& shot) { return prompt_shown(shot, *cell); }, 3s))
         << "the terminal takes text after the end";
   }
+}
+
+// xterm as a VT340 on its own black on white, one row taller than the
+// program: after Ctrl-C at the chart the program's 80 x 25 cells are its last
+// frame: the cells the ^C left alone as the chart showed them (whose blank
+// cells were the screen image), its blank cells as the screen image, the ^C
+// on black; the prompt below is black on white.
+TEST_F(XtermTest, AWhiteBackgroundKeepsTheLastFrameAfterCtrlC) {
+  Window w(
+      "xterm -ti vt340 -u8 -fn fixed -b 0 -bw 0 -geometry 80x26+0+0 "
+      "-xrm 'XTerm*allowWindowOps: true' -e sh run.sh",
+      "", OWN_PROMPT);
+  ASSERT_TRUE(w.x().ok());
+  ASSERT_TRUE(w.answered_da1()) << read_file(w.dir() / "da1");
+  const std::optional<platform::DotGeometry> cell = w.cell();
+  ASSERT_TRUE(cell) << "xterm tells no cell size";
+  const auto title = model_after("");
+  ASSERT_TRUE(w.x().wait_until([&](const platform::RgbImage& shot) {
+    return wrong_blank_pixels(shot, title->machine, *cell) == 0;
+  }));
+  w.x().key("Return");
+  w.x().key("Return");
+  const auto chart = model_after("\r\r");
+  ASSERT_TRUE(w.x().wait_until([&](const platform::RgbImage& shot) {
+    return wrong_blank_pixels(shot, chart->machine, *cell) == 0;
+  })) << wrong_blank_pixels(*w.x().last(), chart->machine, *cell)
+      << " pixels differ";
+  const platform::RgbImage frame = *w.x().last();
+  w.x().key("ctrl+c");
+  EXPECT_EQ(w.wait_for_file("status", ""), "0");
+  const int width = platform::SCREEN_COLUMNS * cell->cell_width;
+  const int program_height = platform::SCREEN_ROWS * cell->cell_height;
+  // The prompt's row: the terminal's black text on its white.
+  const auto prompt_row = [&](const platform::RgbImage& shot, int& black, int& other) {
+    black = other = 0;
+    for (int y = program_height; y < program_height + cell->cell_height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const platform::Rgb c = shot.at(x, y);
+        black += c == platform::Rgb{};
+        other += c != platform::Rgb{} && c != platform::Rgb{255, 255, 255};
+      }
+    }
+  };
+  int black = 0, other = 0;
+  EXPECT_TRUE(w.x().wait_until([&](const platform::RgbImage& shot) {
+    prompt_row(shot, black, other);
+    return black > 0;
+  })) << "no prompt below the program's rows";
+  const platform::RgbImage after = *w.x().last();
+  platform::write_png(w.x().window_of(after),
+                      (screenshot_folder() / "white-xterm-after-ctrl-c.png").string());
+  EXPECT_EQ(other, 0) << "pixels of the prompt's row in colours not the terminal's";
+  const auto last = model_after("\r\r\x03");
+  EXPECT_EQ(wrong_blank_pixels(after, last->machine, *cell), 0);
+  int changed = 0;
+  int written = 0;
+  for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
+    for (int column = 1; column <= platform::SCREEN_COLUMNS; ++column) {
+      const bool same =
+          last->machine.screen.cell(row, column) == chart->machine.screen.cell(row, column);
+      written += !same;
+      int differing = 0;
+      int on_black = 0;
+      for (int y = (row - 1) * cell->cell_height; y < row * cell->cell_height; ++y) {
+        for (int x = (column - 1) * cell->cell_width; x < column * cell->cell_width; ++x) {
+          differing += after.at(x, y) != frame.at(x, y);
+          on_black += after.at(x, y) == platform::Rgb{};
+        }
+      }
+      if (same) {
+        changed += differing;
+      } else {
+        EXPECT_GT(2 * on_black, cell->cell_width * cell->cell_height) << row << "," << column;
+      }
+    }
+  }
+  EXPECT_EQ(written, 2) << "the ^C";
+  EXPECT_EQ(changed, 0) << "pixels of cells the end left alone changed";
 }
 
 TEST(KittyTest, DebiansKittyIsGivenBraille) {
