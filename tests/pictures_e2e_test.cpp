@@ -164,6 +164,26 @@ bool prompt_shown(const platform::RgbImage& shot, platform::DotGeometry cell) {
   return red > 7 * cell.cell_width * cell.cell_height / 2;
 }
 
+// Waits for the title, types Enter twice and waits for the chart, each shown
+// as the screen image has it. Keys only once the program shows its title: a
+// key typed before it takes the terminal goes through the line discipline's
+// translations.
+bool reached_chart(const Window& w, platform::DotGeometry cell) {
+  for (const char* typed : {"", "\r\r"}) {
+    if (*typed != '\0') {
+      w.x().key("Return");
+      w.x().key("Return");
+    }
+    const auto model = model_after(typed);
+    if (!w.x().wait_until([&](const platform::RgbImage& shot) {
+          return wrong_blank_pixels(shot, model->machine, cell) == 0;
+        })) {
+      return false;
+    }
+  }
+  return true;
+}
+
 class XtermTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -223,18 +243,7 @@ TEST_F(XtermTest, EveryEndLeavesTheTerminalClean) {
     ASSERT_TRUE(w.answered_da1());
     const std::optional<platform::DotGeometry> cell = w.cell();
     ASSERT_TRUE(cell) << "xterm tells no cell size";
-    // Keys only once the program shows its title: a key typed before it
-    // takes the terminal goes through the line discipline's translations.
-    const auto title = model_after("");
-    ASSERT_TRUE(w.x().wait_until([&](const platform::RgbImage& shot) {
-      return wrong_blank_pixels(shot, title->machine, *cell) == 0;
-    }));
-    w.x().key("Return");
-    w.x().key("Return");
-    const auto chart = model_after("\r\r");
-    ASSERT_TRUE(w.x().wait_until([&](const platform::RgbImage& shot) {
-      return wrong_blank_pixels(shot, chart->machine, *cell) == 0;
-    }));
+    ASSERT_TRUE(reached_chart(w, *cell));
     if (c.signal != 0) {
       const pid_t pid = w.program();
       ASSERT_GT(pid, 0);
@@ -271,17 +280,8 @@ TEST_F(XtermTest, AWhiteBackgroundKeepsTheLastFrameAfterCtrlC) {
   ASSERT_TRUE(w.answered_da1()) << read_file(w.dir() / "da1");
   const std::optional<platform::DotGeometry> cell = w.cell();
   ASSERT_TRUE(cell) << "xterm tells no cell size";
-  const auto title = model_after("");
-  ASSERT_TRUE(w.x().wait_until([&](const platform::RgbImage& shot) {
-    return wrong_blank_pixels(shot, title->machine, *cell) == 0;
-  }));
-  w.x().key("Return");
-  w.x().key("Return");
+  ASSERT_TRUE(reached_chart(w, *cell));
   const auto chart = model_after("\r\r");
-  ASSERT_TRUE(w.x().wait_until([&](const platform::RgbImage& shot) {
-    return wrong_blank_pixels(shot, chart->machine, *cell) == 0;
-  })) << wrong_blank_pixels(*w.x().last(), chart->machine, *cell)
-      << " pixels differ";
   const platform::RgbImage frame = *w.x().last();
   w.x().key("ctrl+c");
   EXPECT_EQ(w.wait_for_file("status", ""), "0");
