@@ -29,7 +29,8 @@ const std::vector<std::string> ENVIRONMENT = {"LC_ALL=C.UTF-8", "TERM=xterm-256c
 // How the far end answers.
 struct Answers {
   bool cursor_reports = true;
-  // Sent when the device attributes are asked, after `delay`; empty: never.
+  // Sent when the display queries are asked, after `delay`, and then the
+  // cursor report that ends them, where the far end gives reports.
   std::string replies = FOOT_REPLIES + DA1;
   std::chrono::milliseconds delay{0};
 };
@@ -85,13 +86,20 @@ class PtyProgram {
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return argv;
   }
+  // The width probe's reports at once; the display queries' replies and the
+  // cursor report after them in order, when due.
   void answer() {
-    for (std::size_t at; (at = output().find("\x1b[6n", scanned_)) != std::string::npos;) {
+    for (std::size_t at;
+         !asked_ && (at = output().find("\x1b[6n", scanned_)) != std::string::npos;) {
       scanned_ = at + 4;
-      if (answers_.cursor_reports) terminal_.send(++reports_ == 1 ? "\x1b[3;1R" : "\x1b[3;2R");
+      asked_ = output().rfind("\x1b[c", at) != std::string::npos;  // the batch's last query
+      if (!asked_ && answers_.cursor_reports) {
+        terminal_.send(++reports_ == 1 ? "\x1b[3;1R" : "\x1b[3;2R");
+      }
     }
-    if (!asked_ && output().find("\x1b[c") != std::string::npos) {
-      asked_ = true;
+    if (asked_ && !answered_) {
+      answered_ = true;
+      if (answers_.cursor_reports) answers_.replies += "\x1b[3;1R";
       if (!answers_.replies.empty()) due_ = Clock::now() + answers_.delay;
     }
   }
@@ -101,7 +109,8 @@ class PtyProgram {
   harness::PseudoTerminal terminal_;
   std::size_t scanned_ = 0;
   int reports_ = 0;
-  bool asked_ = false;
+  bool asked_ = false;  // the display queries
+  bool answered_ = false;
   std::optional<Clock::time_point> due_;
   std::string keys_;
 };
@@ -111,8 +120,9 @@ long long ms(Clock::duration d) {
 }
 
 // A usage error ends the program right after the start: the whole process's
-// time is the start's. A terminal that never answers costs one bound of
-// 200 ms, not one for each probe.
+// time is the start's. A terminal that answers the cursor reports costs one
+// round trip, whatever else it answers; one that never answers costs one
+// bound of 200 ms, not one for each probe.
 TEST(DisplayProbeE2e, StartUpCostOfTheDetection) {
   struct Case {
     const char* what;
@@ -122,7 +132,8 @@ TEST(DisplayProbeE2e, StartUpCostOfTheDetection) {
   const Case cases[] = {
       {"answers at once", {}, 0},
       {"device attributes 150 ms late", {true, FOOT_REPLIES + DA1, 150ms}, 150},
-      {"answers the width probe only", {true, ""}, 200},
+      {"answers the cursor reports only", {true, ""}, 0},
+      {"answers all but the device attributes", {true, FOOT_REPLIES}, 0},
       {"answers nothing", {false, ""}, 200},
   };
   long long at_once = 0;
@@ -134,7 +145,7 @@ TEST(DisplayProbeE2e, StartUpCostOfTheDetection) {
     std::cout << c.what << ": " << took << " ms\n";
     if (c.at_least_ms == 0) at_once = took;
     EXPECT_GE(took, c.at_least_ms) << c.what;
-    EXPECT_LT(took, at_once + c.at_least_ms + 180) << c.what;
+    EXPECT_LT(took, at_once + c.at_least_ms + 100) << c.what;
   }
 }
 

@@ -67,7 +67,8 @@ int exit_code(harness::PseudoTerminal& t, std::chrono::milliseconds limit) {
 
 // A reply to the start's queries comes only after the start gave up waiting,
 // in pieces 100 ms apart: the width probe's cursor report, or, where the
-// probe was answered, the device attributes that end the display queries;
+// probe was answered, the device attributes and the cursor report that end
+// the display queries;
 // soon after the start, or seconds later over a slow link. It reaches the
 // program as no key at all, and a lone Esc afterwards is the Esc key at once.
 TEST(SlowTerminal, LateSplitReplyIsNoKey) {
@@ -83,11 +84,12 @@ TEST(SlowTerminal, LateSplitReplyIsNoKey) {
       {"report: in three pieces", false, {"\x1b", "[12;", "1R"}},
       {"report: whole", false, {"\x1b[12;1R"}},
       {"report 1.5 s late: ESC alone, then the rest", false, {"\x1b", "[12;1R"}, 1500ms},
-      {"attributes: ESC alone, then the rest", true, {"\x1b", "[?62;c"}},
+      {"attributes: ESC alone, then the rest", true, {"\x1b", "[?62;c\x1b[3;2R"}},
       {"attributes after a version string, ESC alone",
        true,
-       {"\x1bP>|XTerm(379)\x1b", "\\\x1b", "[?64;1;2;6c"}},
-      {"attributes 2 s late: ESC alone, then the rest", true, {"\x1b", "[?62;c"}, 2000ms},
+       {"\x1bP>|XTerm(379)\x1b", "\\\x1b", "[?64;1;2;6c\x1b[3;2R"}},
+      {"the last cursor report, ESC alone", true, {"\x1b[?62;c\x1b", "[3;2R"}},
+      {"attributes 2 s late: ESC alone, then the rest", true, {"\x1b", "[?62;c\x1b[3;2R"}, 2000ms},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -97,7 +99,7 @@ TEST(SlowTerminal, LateSplitReplyIsNoKey) {
       t.send("\x1b[3;1R");
       ASSERT_TRUE(t.wait_for("\x1b[6n", t.output.size()));
       t.send("\x1b[3;2R");
-      ASSERT_TRUE(t.wait_for("\x1b[c"));  // the device attributes, never answered
+      ASSERT_TRUE(t.wait_for("\x1b[c"));  // the display queries, never answered
     }
     const auto asked = Clock::now();
     ASSERT_TRUE(t.wait_for(CONFIRMATION));  // the start gave up; the program waits
@@ -160,7 +162,7 @@ TEST(SlowTerminal, CharactersSplitAcrossReadsAreKept) {
     ASSERT_TRUE(t.wait_for("\x1b[6n", t.output.size()));
     t.send("\x1b[3;2R");
     ASSERT_TRUE(t.wait_for("\x1b[c"));
-    t.send("\x1b[?62;c");
+    t.send("\x1b[?62;c\x1b[3;2R");
     ASSERT_TRUE(t.wait_for("西暦年"));
     ASSERT_TRUE(t.wait_quiet(50ms));
     for (const std::string& piece : c.pieces) {

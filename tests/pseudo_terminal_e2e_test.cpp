@@ -26,7 +26,7 @@ struct Step {
 };
 const Step FIRST_REPORT{"\x1b[6n", "\x1b[5;1R"};
 const Step SQUARE_REPORT{"■\x1b[6n", "\x1b[5;2R"};
-const Step DISPLAY_REPLIES{"\x1b[c", "\x1b[?62;22c"};
+const Step DISPLAY_REPLIES{"\x1b[c\x1b[6n", "\x1b[?62;22c\x1b[5;1R"};
 const std::vector<std::string> ENVIRONMENT = {"LANG=C.UTF-8", "TERM=xterm-256color", "MDELAY=0"};
 
 TEST(StartProbe, KilledMeanwhileLeavesNoMarkAndNoReply) {
@@ -71,7 +71,7 @@ TEST(StartProbe, KilledMeanwhileLeavesNoMarkAndNoReply) {
 // default colours never set.
 TEST(JobControl, AStopThatDoesNotStopTakesTheTerminalAgain) {
   harness::PseudoTerminal t({TOV_BINARY, "24", "1956,3,1"}, ENVIRONMENT);
-  const Step white{"\x1b[c", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b[?62;22c"};
+  const Step white{"\x1b[c\x1b[6n", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b[?62;22c\x1b[5;1R"};
   for (const Step& step : {FIRST_REPORT, SQUARE_REPORT, white}) {
     ASSERT_TRUE(t.wait_for(step.request));
     t.send(step.answer);

@@ -82,13 +82,12 @@ TerminalStart start_terminal() {
           probe_ambiguous_width(STDIN_FILENO, STDOUT_FILENO, PROBE_TIMEOUT_MS, start.typed_ahead);
       start.width = probe.width;
       if (probe.origin) {
-        replies = query_display(STDIN_FILENO, STDOUT_FILENO, PROBE_TIMEOUT_MS, *probe.origin,
+        replies = query_display(STDIN_FILENO, STDOUT_FILENO, PROBE_TIMEOUT_MS, probe,
                                 settings.kitty_query, start.typed_ahead);
       }
-      // The last answer that did not come in time: a cursor report, or the
-      // device attributes that end the batch.
-      if (!probe.origin) start.owed_reply = 'R';
-      if (probe.origin && !replies.finished) start.owed_reply = 'c';
+      // A cursor report that did not come in time: the width probe's, or the
+      // one that ends the display queries.
+      if (probe.origin ? replies.reports_owed > 0 : probe.reports_owed > 0) start.owed_reply = 'R';
     }
     start.display = choose_display(replies, window_size(), settings);
     terminal_modes::set_farewell(INLINE_FAREWELL);

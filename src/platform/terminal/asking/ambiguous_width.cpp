@@ -1,14 +1,12 @@
 #include "platform/terminal/asking/ambiguous_width.h"
 
 #include <locale.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cwchar>
 
 #include "platform/cp932.h"
+#include "platform/terminal/asking/reply_wait.h"
 #include "platform/terminal/modes/terminal_modes.h"
 
 namespace platform {
@@ -17,28 +15,21 @@ namespace {
 constexpr std::string_view BLACK_SQUARE = "■";
 constexpr std::string_view FULL_BLOCK = "█";
 constexpr std::string_view POSITION_REQUEST = "\x1b[6n";
-// Reads that may pass while keys typed ahead keep the answer waiting.
-constexpr int MAX_READS = 64;
-
-// Reads until `reports` holds `wanted` reports, other bytes going to `keys`;
-// false on a timeout or the end of the input. Meanwhile an end of the program
-// waits for the rest.
+// Waits until `reports` holds `wanted` reports, other bytes going to `keys`;
+// false when they do not come in time. Meanwhile an end of the program waits
+// for the rest.
 bool await_reports(int in_fd, int timeout_ms, std::size_t wanted, std::string& input,
                    std::vector<CursorReport>& reports, std::string& keys) {
-  for (int reads = 0; reports.size() < wanted && reads < MAX_READS; ++reads) {
-    pollfd p{in_fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, timeout_ms);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    char buffer[256];
-    const ssize_t n = ::read(in_fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    input.append(buffer, static_cast<std::size_t>(n));
-    for (const CursorReport& r : take_cursor_reports(input, keys)) reports.push_back(r);
-    terminal_modes::owe_replies(static_cast<int>(wanted - std::min(wanted, reports.size())));
-  }
+  const bool came =
+      reports.size() >= wanted || await_replies(in_fd, timeout_ms, input, [&](std::string& unread) {
+        for (const CursorReport& r : take_cursor_reports(unread, keys)) {
+          reports.push_back(r);
+        }
+        terminal_modes::owe_replies(static_cast<int>(wanted - std::min(wanted, reports.size())));
+        return reports.size() >= wanted;
+      });
   terminal_modes::owe_replies(0);
-  return reports.size() >= wanted;
+  return came;
 }
 
 // Whether a UTF-8 locale gives the character fewer than two columns; asked of
@@ -102,6 +93,7 @@ WidthProbe probe_ambiguous_width(int in_fd, int out_fd, int timeout_ms, std::str
   terminal_modes::owe_replies(1);
   terminal_modes::write_all(out_fd, POSITION_REQUEST);
   WidthProbe probe;
+  probe.reports_owed = 1;
   if (await_reports(in_fd, timeout_ms, 1, input, reports, typed_ahead)) {
     probe.origin = reports[0];
     // An end from here on erases the square too.
@@ -110,8 +102,8 @@ WidthProbe probe_ambiguous_width(int in_fd, int out_fd, int timeout_ms, std::str
     terminal_modes::set_farewell(erase);
     terminal_modes::owe_replies(1);
     terminal_modes::write_all(out_fd, std::string(BLACK_SQUARE) + std::string(POSITION_REQUEST));
-    if (await_reports(in_fd, timeout_ms, 2, input, reports, typed_ahead) &&
-        reports[1].row == reports[0].row) {
+    if (await_reports(in_fd, timeout_ms, 2, input, reports, typed_ahead)) probe.reports_owed = 0;
+    if (probe.reports_owed == 0 && reports[1].row == reports[0].row) {
       const int columns = reports[1].column - reports[0].column;
       if (columns == 1) probe.width = AmbiguousWidth::NARROW;
       if (columns == 2) probe.width = AmbiguousWidth::WIDE;

@@ -24,6 +24,8 @@ struct WidthProbe {
   // Where the cursor was and is again after the probe; none when the terminal
   // did not answer.
   std::optional<CursorReport> origin;
+  // Reports asked that had not come when the probe gave up.
+  int reports_owed = 0;
 };
 
 // Asks the terminal how wide it draws ■: a cursor-position report before and

@@ -1,14 +1,10 @@
 #include "platform/terminal/asking/display_probe.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 
 #include "platform/screen_model.h"
+#include "platform/terminal/asking/reply_wait.h"
 #include "platform/terminal/modes/terminal_modes.h"
 
 namespace platform {
@@ -18,11 +14,11 @@ namespace {
 // comes back where the protocol is there.
 constexpr std::string_view KITTY_QUERY = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 // XTVERSION, cell size, text area size, sixel geometry, sixel colour
-// registers, default background, and the device attributes last.
+// registers, default background, the device attributes, and last a cursor
+// report, which every terminal that got this far answers: whichever of the
+// two comes first ends the wait.
 constexpr std::string_view QUERIES =
-    "\x1b[>0q\x1b[16t\x1b[14t\x1b[?2;1;0S\x1b[?1;1;0S\x1b]11;?\x1b\\\x1b[c";
-// Bytes read before the replies are given up as garbage.
-constexpr std::size_t MAX_REPLY_BYTES = 64 * 1024;
+    "\x1b[>0q\x1b[16t\x1b[14t\x1b[?2;1;0S\x1b[?1;1;0S\x1b]11;?\x1b\\\x1b[c\x1b[6n";
 // On every screen the lit dots lie in the cell rows 1 to 15: a sixel picture
 // is that tall.
 constexpr int PICTURE_ROWS = 15;
@@ -158,33 +154,23 @@ std::string display_queries(bool kitty_query) {
   return (kitty_query ? std::string(KITTY_QUERY) : std::string()) + std::string(QUERIES);
 }
 
-DisplayReplies query_display(int in_fd, int out_fd, int timeout_ms, CursorReport origin,
+DisplayReplies query_display(int in_fd, int out_fd, int timeout_ms, const WidthProbe& probe,
                              bool kitty_query, std::string& typed_ahead) {
   // An end meanwhile erases what the queries may have left and waits for the
-  // device attributes, the last reply.
+  // cursor reports still to come, the last reply among them.
+  const CursorReport origin = probe.origin.value_or(CursorReport{1, 1});
   const std::string erase =
       "\x1b[" + std::to_string(origin.row) + ";" + std::to_string(origin.column) + "H\x1b[J";
-  terminal_modes::set_farewell(erase);
-  terminal_modes::owe_replies(1, 'c');
-  terminal_modes::write_all(out_fd, display_queries(kitty_query));
   DisplayReplies replies;
+  replies.reports_owed += probe.reports_owed;
+  terminal_modes::set_farewell(erase);
+  terminal_modes::owe_replies(replies.reports_owed, 'R');
+  terminal_modes::write_all(out_fd, display_queries(kitty_query));
   std::string input;
-  // The time left is rounded up, so that the whole bound is waited.
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (auto left = std::chrono::milliseconds(timeout_ms);
-       !replies.finished && left.count() > 0 && input.size() < MAX_REPLY_BYTES;
-       left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now())) {
-    pollfd p{in_fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    char buffer[512];
-    const ssize_t n = ::read(in_fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    input.append(buffer, static_cast<std::size_t>(n));
-    take_display_replies(input, replies, typed_ahead);
-  }
+  await_replies(in_fd, timeout_ms, input, [&](std::string& unread) {
+    take_display_replies(unread, replies, typed_ahead);
+    return replies.finished;
+  });
   terminal_modes::owe_replies(0);
   typed_ahead.append(input);
   terminal_modes::write_all(out_fd, erase);
@@ -194,7 +180,7 @@ DisplayReplies query_display(int in_fd, int out_fd, int timeout_ms, CursorReport
 
 PictureDisplay choose_display(const DisplayReplies& answered, const WindowSize& size,
                               const DisplaySettings& settings) {
-  // Without the device attributes the terminal did not answer in time.
+  // Without the last answers the terminal did not answer in time.
   static const DisplayReplies none;
   const DisplayReplies& replies = answered.finished ? answered : none;
   PictureDisplay display;

@@ -47,14 +47,15 @@ struct WindowSize {
   PixelSize pixels;
 };
 
-// The queries, the device attributes last.
+// The queries, the device attributes and a cursor report last.
 std::string display_queries(bool kitty_query);
 
-// Sends the queries with the cursor at `origin` (where the width probe left
-// it), reads the replies until the device attributes come or `timeout_ms`
-// passes, then erases from `origin` on whatever the terminal printed of the
-// queries. Keys typed meanwhile are appended to `typed_ahead` in order.
-DisplayReplies query_display(int in_fd, int out_fd, int timeout_ms, CursorReport origin,
+// Sends the queries with the cursor where the width probe left it (its
+// origin), reads the replies until the batch is finished
+// or `timeout_ms` passes, then erases from there on whatever the terminal
+// printed of the queries. Keys typed meanwhile are appended to `typed_ahead`
+// in order.
+DisplayReplies query_display(int in_fd, int out_fd, int timeout_ms, const WidthProbe& probe,
                              bool kitty_query, std::string& typed_ahead);
 
 // The display for these replies: kitty for kitty 0.28 and later and Ghostty,

@@ -120,6 +120,11 @@ TEST(DisplayProbe, RepliesOfRealTerminalsChooseTheDisplay) {
       {"a string cut off by a key", "\x1bP>|fo\x1b[C" + XTERM_DA1, {}, {}, "\x1b[C"},
       {"a string cut off by Ctrl-C", "\x1bP>|fo\x03o\x1b\\" + XTERM_DA1, {}, {}, "\x03o\x1b\\"},
       {"Enter in an endless string", "\x1b]11;rgb:ff\r" + XTERM_DA1, {}, {}, "\r"},
+      {"no device attributes, the cursor report after them",
+       KITTY_OK + version("kitty(0.35.2)") + "\x1b[6;17;8t\x1b[3;1Rx",
+       {},
+       {Kind::KITTY, cell8x17},
+       "x"},
       {"no device attributes: nothing trusted",
        KITTY_OK + version("kitty(0.35.2)") + WHITE,
        {},
@@ -231,10 +236,14 @@ TEST(DisplayProbe, QueriesThenEraseFromTheProbesPosition) {
     bool kitty_query;
     bool finished;
     std::string typed_ahead;
+    int width_reports_owed = 0;  // the width probe gave up on its second report
   };
   const IoCase cases[] = {
-      {"answered", "x" + KITTY_OK + XTERM_VT340_DA1 + "y", true, true, "xy"},
+      {"answered", "x" + KITTY_OK + XTERM_VT340_DA1 + "y\x1b[5;3R", true, true, "xy\x1b[5;3R"},
       {"no kitty query", "\x1b[?62;4c", false, true, ""},
+      {"no attributes: the cursor report ends the wait", "x\x1b[5;3Ry", true, true, "xy"},
+      {"the width probe's late report is not the last", "\x1b[5;4R", true, false, "", 1},
+      {"the width probe's late report, then the last", "\x1b[5;4R\x1b[5;3R", true, true, "", 1},
       {"no answer", "", true, false, ""},
       {"cut off", "k\x1bP>|XTe", true, false, "k\x1bP>|XTe"},
   };
@@ -242,8 +251,9 @@ TEST(DisplayProbe, QueriesThenEraseFromTheProbesPosition) {
     harness::FakeTerminal t(c.answer);
     std::string typed = "before";
     const auto start = std::chrono::steady_clock::now();
+    const WidthProbe probe{AmbiguousWidth::UNKNOWN, CursorReport{5, 3}, c.width_reports_owed};
     const DisplayReplies r =
-        query_display(t.keyboard(), t.screen(), 50, {5, 3}, c.kitty_query, typed);
+        query_display(t.keyboard(), t.screen(), 50, probe, c.kitty_query, typed);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.finished, c.finished) << c.what;
     EXPECT_EQ(typed, "before" + c.typed_ahead) << c.what;
@@ -257,7 +267,7 @@ TEST(DisplayProbe, QueriesThenEraseFromTheProbesPosition) {
   }
   EXPECT_EQ(display_queries(true),
             "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[>0q\x1b[16t\x1b[14t"
-            "\x1b[?2;1;0S\x1b[?1;1;0S\x1b]11;?\x1b\\\x1b[c");
+            "\x1b[?2;1;0S\x1b[?1;1;0S\x1b]11;?\x1b\\\x1b[c\x1b[6n");
 }
 
 // A light background is painted: as the terminal tells it, else as COLORFGBG's

@@ -114,8 +114,19 @@ std::optional<Rgb> background_report(std::string_view text) {
   return std::nullopt;
 }
 
+// A cursor report CSI row ; column R.
+bool cursor_report(std::string_view body) {
+  if (body.size() < 2 || body.back() != 'R') return false;
+  const std::vector<int> n = numbers(body.substr(0, body.size() - 1));
+  return n.size() == 2 && n[0] > 0 && n[1] > 0;
+}
+
 // Whether a control sequence is a reply to one of the queries; keys are not.
 bool take_control_reply(std::string_view body, DisplayReplies& replies) {
+  if (cursor_report(body)) {
+    replies.finished = --replies.reports_owed <= 0;
+    return true;
+  }
   if (const auto cell = window_report(body, 6)) {
     replies.cell = cell;
     return true;

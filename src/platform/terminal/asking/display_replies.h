@@ -15,9 +15,14 @@
 namespace platform {
 
 struct DisplayReplies {
-  // The device attributes (CSI c) came: they are asked last, and a terminal
-  // answers in order, so every other answer that will come has come.
+  // The last answers came: the device attributes (CSI c), or the cursor
+  // report asked after them for terminals that do not tell their attributes.
+  // A terminal answers in order, so every other answer that will come has
+  // come.
   bool finished = false;
+  // Cursor reports still to come up to the one that ends the batch: that one,
+  // and one that the width probe gave up on, where it did.
+  int reports_owed = 1;
   std::vector<int> attributes;
   bool kitty_graphics = false;  // ESC _ G i=31 ; OK
   std::string version;          // XTVERSION's text, e.g. "kitty(0.35.2)"
@@ -31,7 +36,7 @@ struct DisplayReplies {
 
 // Takes the complete replies at the front of `input` into `replies`. Other
 // bytes (keys typed ahead, in the order they came, and every byte after the
-// device attributes) are appended to `keys`. A sequence cut off at the end of
+// batch is finished) are appended to `keys`. A sequence cut off at the end of
 // `input` stays there until more bytes come.
 void take_display_replies(std::string& input, DisplayReplies& replies, std::string& keys);
 
