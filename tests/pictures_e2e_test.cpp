@@ -28,8 +28,10 @@ using harness::read_file;
 constexpr const char* FIXED_TIME = "@2026-03-15 12:00:00";
 constexpr platform::SystemDate FIXED_DATE{2026, 3, 15, 1};
 constexpr const char* ARGUMENTS = "1956,3,1";
+// xterm in its own default font, Debian's 6 x 13 of ISO 10646, which has the
+// half-width katakana and the arrows (the "fixed" alias has neither).
 const std::string XTERM =
-    "xterm -ti vt340 -u8 -fn fixed -fg white -bg black -b 0 -bw 0 -geometry 80x25+0+0 "
+    "xterm -ti vt340 -u8 -fg white -bg black -b 0 -bw 0 -geometry 80x25+0+0 "
     "-xrm 'XTerm*allowWindowOps: true' -e sh run.sh";
 
 // Asks the terminal (shell function `ask QUERY FILE`) and keeps the replies
