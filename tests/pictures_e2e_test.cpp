@@ -166,16 +166,13 @@ bool prompt_shown(const platform::RgbImage& shot, platform::DotGeometry cell) {
   return red > 7 * cell.cell_width * cell.cell_height / 2;
 }
 
-// Waits for the title, types Enter twice and waits for the chart, each shown
-// as the screen image has it. Keys only once the program shows its title: a
-// key typed before it takes the terminal goes through the line discipline's
-// translations.
-bool reached_chart(const Window& w, platform::DotGeometry cell) {
-  for (const char* typed : {"", "\r\r"}) {
-    if (*typed != '\0') {
-      w.x().key("Return");
-      w.x().key("Return");
-    }
+// Waits for the title, then types `returns` (Enter keys) and waits for the
+// screen they lead to, each shown as the screen image has it. Keys only once
+// the program shows its title: a key typed before it takes the terminal goes
+// through the line discipline's translations.
+bool reached(const Window& w, platform::DotGeometry cell, const std::string& returns) {
+  for (const std::string& typed : {std::string(), returns}) {
+    for (std::size_t i = 0; i < typed.size(); ++i) w.x().key("Return");
     const auto model = model_after(typed);
     if (!w.x().wait_until([&](const platform::RgbImage& shot) {
           return wrong_blank_pixels(shot, model->machine, cell) == 0;
@@ -245,7 +242,7 @@ TEST_F(XtermTest, EveryEndLeavesTheTerminalClean) {
     ASSERT_TRUE(w.answered_da1());
     const std::optional<platform::DotGeometry> cell = w.cell();
     ASSERT_TRUE(cell) << "xterm tells no cell size";
-    ASSERT_TRUE(reached_chart(w, *cell));
+    ASSERT_TRUE(reached(w, *cell, "\r\r"));
     if (c.signal != 0) {
       const pid_t pid = w.program();
       ASSERT_GT(pid, 0);
@@ -269,72 +266,78 @@ TEST_F(XtermTest, EveryEndLeavesTheTerminalClean) {
 }
 
 // xterm as a VT340 on its own black on white, one row taller than the
-// program: after Ctrl-C at the chart the program's 80 x 25 cells are its last
-// frame: the cells the ^C left alone as the chart showed them (whose blank
-// cells were the screen image), its blank cells as the screen image, the ^C
-// on black; the prompt below is black on white.
+// program: after Ctrl-C at the title and at the chart the program's 80 x 25
+// cells are its last frame: the cells the ^C left alone as the screen showed
+// them (whose blank cells were the screen image), its blank cells as the
+// screen image, the ^C on black; the prompt below is black on white.
 TEST_F(XtermTest, AWhiteBackgroundKeepsTheLastFrameAfterCtrlC) {
-  Window w(
-      "xterm -ti vt340 -u8 -fn fixed -b 0 -bw 0 -geometry 80x26+0+0 "
-      "-xrm 'XTerm*allowWindowOps: true' -e sh run.sh",
-      "", OWN_PROMPT);
-  ASSERT_TRUE(w.x().ok());
-  ASSERT_TRUE(w.answered_da1()) << read_file(w.dir() / "da1");
-  const std::optional<platform::DotGeometry> cell = w.cell();
-  ASSERT_TRUE(cell) << "xterm tells no cell size";
-  ASSERT_TRUE(reached_chart(w, *cell));
-  const auto chart = model_after("\r\r");
-  const platform::RgbImage frame = *w.x().last();
-  w.x().key("ctrl+c");
-  EXPECT_EQ(w.wait_for_file("status", ""), "0");
-  const int width = platform::SCREEN_COLUMNS * cell->cell_width;
-  const int program_height = platform::SCREEN_ROWS * cell->cell_height;
-  // The prompt's row: the terminal's black text on its white.
-  const auto prompt_row = [&](const platform::RgbImage& shot, int& black, int& other) {
-    black = other = 0;
-    for (int y = program_height; y < program_height + cell->cell_height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const platform::Rgb c = shot.at(x, y);
-        black += c == platform::Rgb{};
-        other += c != platform::Rgb{} && c != platform::Rgb{255, 255, 255};
-      }
-    }
+  struct Moment {
+    const char* name;
+    const char* returns;  // Enter keys that reach it
   };
-  int black = 0, other = 0;
-  EXPECT_TRUE(w.x().wait_until([&](const platform::RgbImage& shot) {
-    prompt_row(shot, black, other);
-    return black > 0;
-  })) << "no prompt below the program's rows";
-  const platform::RgbImage after = *w.x().last();
-  platform::write_png(w.x().window_of(after),
-                      (screenshot_folder() / "white-xterm-after-ctrl-c.png").string());
-  EXPECT_EQ(other, 0) << "pixels of the prompt's row in colours not the terminal's";
-  const auto last = model_after("\r\r\x03");
-  EXPECT_EQ(wrong_blank_pixels(after, last->machine, *cell), 0);
-  int changed = 0;
-  int written = 0;
-  for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
-    for (int column = 1; column <= platform::SCREEN_COLUMNS; ++column) {
-      const bool same =
-          last->machine.screen.cell(row, column) == chart->machine.screen.cell(row, column);
-      written += !same;
-      int differing = 0;
-      int on_black = 0;
-      for (int y = (row - 1) * cell->cell_height; y < row * cell->cell_height; ++y) {
-        for (int x = (column - 1) * cell->cell_width; x < column * cell->cell_width; ++x) {
-          differing += after.at(x, y) != frame.at(x, y);
-          on_black += after.at(x, y) == platform::Rgb{};
+  for (const Moment& m : {Moment{"title", ""}, Moment{"chart", "\r\r"}}) {
+    SCOPED_TRACE(m.name);
+    Window w(
+        "xterm -ti vt340 -u8 -fn fixed -b 0 -bw 0 -geometry 80x26+0+0 "
+        "-xrm 'XTerm*allowWindowOps: true' -e sh run.sh",
+        "", OWN_PROMPT);
+    ASSERT_TRUE(w.x().ok());
+    ASSERT_TRUE(w.answered_da1()) << read_file(w.dir() / "da1");
+    const std::optional<platform::DotGeometry> cell = w.cell();
+    ASSERT_TRUE(cell) << "xterm tells no cell size";
+    ASSERT_TRUE(reached(w, *cell, m.returns));
+    const auto shown = model_after(m.returns);
+    const platform::RgbImage frame = *w.x().last();
+    w.x().key("ctrl+c");
+    EXPECT_EQ(w.wait_for_file("status", ""), "0");
+    const int width = platform::SCREEN_COLUMNS * cell->cell_width;
+    const int program_height = platform::SCREEN_ROWS * cell->cell_height;
+    // The prompt's row: the terminal's black text on its white.
+    int black = 0, other = 0;
+    EXPECT_TRUE(w.x().wait_until([&](const platform::RgbImage& shot) {
+      black = other = 0;
+      for (int y = program_height; y < program_height + cell->cell_height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const platform::Rgb c = shot.at(x, y);
+          black += c == platform::Rgb{};
+          other += c != platform::Rgb{} && c != platform::Rgb{255, 255, 255};
         }
       }
-      if (same) {
-        changed += differing;
-      } else {
-        EXPECT_GT(2 * on_black, cell->cell_width * cell->cell_height) << row << "," << column;
+      return black > 0;
+    })) << "no prompt below the program's rows";
+    const platform::RgbImage after = *w.x().last();
+    platform::write_png(
+        w.x().window_of(after),
+        (screenshot_folder() / ("white-xterm-" + std::string(m.name) + "-after-ctrl-c.png"))
+            .string());
+    EXPECT_EQ(other, 0) << "pixels of the prompt's row in colours not the terminal's";
+    const auto last = model_after(std::string(m.returns) + "\x03");
+    EXPECT_EQ(wrong_blank_pixels(after, last->machine, *cell), 0);
+    int changed = 0;
+    int written = 0;
+    for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
+      for (int column = 1; column <= platform::SCREEN_COLUMNS; ++column) {
+        const bool same =
+            last->machine.screen.cell(row, column) == shown->machine.screen.cell(row, column);
+        written += !same;
+        int differing = 0;
+        int on_black = 0;
+        for (int y = (row - 1) * cell->cell_height; y < row * cell->cell_height; ++y) {
+          for (int x = (column - 1) * cell->cell_width; x < column * cell->cell_width; ++x) {
+            differing += after.at(x, y) != frame.at(x, y);
+            on_black += after.at(x, y) == platform::Rgb{};
+          }
+        }
+        if (same) {
+          changed += differing;
+        } else {
+          EXPECT_GT(2 * on_black, cell->cell_width * cell->cell_height) << row << "," << column;
+        }
       }
     }
+    EXPECT_EQ(written, 2) << "the ^C";
+    EXPECT_EQ(changed, 0) << "pixels of cells the end left alone changed";
   }
-  EXPECT_EQ(written, 2) << "the ^C";
-  EXPECT_EQ(changed, 0) << "pixels of cells the end left alone changed";
 }
 
 TEST(KittyTest, DebiansKittyIsGivenBraille) {
