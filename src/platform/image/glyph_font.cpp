@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -41,6 +42,8 @@ std::optional<ImageError> read_font_lines(const std::string& path,
     error = font_error("cannot read", path, errno);
   } else if (!S_ISREG(status.st_mode)) {
     error = no_font(path, "is not a file");
+  } else if (static_cast<std::uintmax_t>(status.st_size) > MAX_FONT_BYTES) {
+    error = no_font(path, "is too large");
   } else {
     std::vector<char> buffer(READ_PIECE_BYTES);
     std::string unended;  // the start of a line that goes on in the next piece
