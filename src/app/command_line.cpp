@@ -96,4 +96,4 @@ void usage_error() {
   fatal_error("");
 }
 
-std::string_view version_notice() { return "v 1.24"; }
+std::string_view version_notice() { return "v " TOV_VERSION; }

@@ -1,0 +1,37 @@
+# The Debian package, made by `cpack -G DEB` in a build configured with
+# -DCMAKE_INSTALL_PREFIX=/usr (scripts/package): tov_VERSION_ARCH.deb with the
+# program, its printing module, the manual page, the copyright file and the
+# changelog. The version is the project's.
+set(TOV_MAINTAINER "tov developers <tov@example.org>" CACHE STRING "The package's maintainer")
+
+string(TIMESTAMP TOV_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_BINARY_DIR}/changelog @ONLY)
+function(tov_gzipped source output)
+  add_custom_command(OUTPUT ${output}
+                     COMMAND ${CMAKE_COMMAND} -DINPUT=${source} -DOUTPUT=${output}
+                             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gzip.cmake
+                     DEPENDS ${source} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gzip.cmake VERBATIM)
+endfunction()
+tov_gzipped(${CMAKE_SOURCE_DIR}/doc/tov.1 ${CMAKE_BINARY_DIR}/tov.1.gz)
+tov_gzipped(${CMAKE_BINARY_DIR}/changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_target(tov_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/tov.1.gz ${CMAKE_BINARY_DIR}/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/tov.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_PACKAGE_CONTACT "${TOV_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "biorhythm calculator for the terminal")
+set(CPACK_PACKAGE_DESCRIPTION
+    "tov draws a month's three biorhythm curves (Physical, Sensitive and
+Intellectual), lists the month's caution days, diagnoses any day with a
+piece of advice and prints hard copies of the chart as PNG pages or on a
+CUPS queue. Its screens are Japanese, shown in a UTF-8 terminal with the
+curves as braille dots, kitty graphics or sixel pictures.")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_TOV_PROGRAM ${CMAKE_INSTALL_BINDIR}/tov)
+set(CPACK_TOV_MODULE ${print_module_install}/tov-cups.so)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/staged.cmake)
+include(CPack)

@@ -1,0 +1,33 @@
+# Run by cpack on the files it has staged, before it packs them into the
+# Debian package. Strips the program and the printing module as Debian's
+# packaging tools do (the .comment and .note sections too), then takes the
+# package's dependencies from the libraries they link (dpkg-shlibdeps): the
+# program's are Depends; those that only the module needs (libcups, cairo)
+# are Recommends, since without them the program runs whole and only
+# printing on a CUPS queue falls back to page files, with a line that says
+# why. The font of the printed pages is a dependency too.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
+set(staged ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
+set(program ${staged}/${CPACK_TOV_PROGRAM})
+set(module ${staged}/${CPACK_TOV_MODULE})
+set(strip strip --remove-section=.comment --remove-section=.note)
+execute_process(COMMAND ${strip} ${program} COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${strip} --strip-unneeded ${module} COMMAND_ERROR_IS_FATAL ANY)
+
+# dpkg-shlibdeps wants a debian/control, though it reads nothing from it; it
+# warns that the files are not in a package's folder, which they need not be.
+set(work ${CPACK_TOPLEVEL_DIRECTORY}/shlibdeps)
+file(MAKE_DIRECTORY ${work}/debian)
+file(TOUCH ${work}/debian/control)
+execute_process(COMMAND dpkg-shlibdeps -O -dDepends -e${program} -dRecommends -e${module}
+                WORKING_DIRECTORY ${work} OUTPUT_VARIABLE substvars ERROR_VARIABLE errors
+                RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "dpkg-shlibdeps failed: ${errors}")
+endif()
+string(REGEX MATCH "shlibs:Depends=([^\n]*)" _ "${substvars}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_1}, unifont")
+string(REGEX MATCH "shlibs:Recommends=([^\n]*)" _ "${substvars}")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${CMAKE_MATCH_1}")
