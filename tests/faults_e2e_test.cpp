@@ -203,25 +203,54 @@ TEST_F(Faults, KilledAtEachScreenRestoresTheTerminal) {
   }
 }
 
-TEST_F(Faults, KilledWhilePrintingKeepsEveryPageWhole) {
+// Also on FAT, where a page is written under a hidden name first: the end
+// removes it.
+TEST_F(Faults, KilledWhilePrintingKeepsEveryPageWholeAndLeavesNothingElse) {
   const std::string untouched = untouched_flags();
-  for (int signo : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signo);
-    TovRun run("24 1956,3,1");
-    go_to(run.terminal(), screens().back());
-    run.terminal().text("C");  // twelve months
-    // Killed once the first pages are there, while the others are made.
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < end && harness::page_files(run.work()).empty()) {
-      std::this_thread::sleep_for(5ms);
+  const harness::FatDirectory fat;
+  for (const bool on_fat : {false, true}) {
+    if (on_fat && fat.path().empty()) continue;
+    for (int signo : {SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(on_fat ? "FAT, " : "") + "signal " + std::to_string(signo));
+      if (on_fat) fs::remove_all(fat.path() / "pages");
+      const fs::path pages_at = on_fat ? fat.path() / "pages" : fs::path();
+      if (on_fat) fs::create_directory(pages_at);
+      TovRun run("24 1956,3,1", "",
+                 on_fat ? "sh -c 'cd " + pages_at.string() + " && exec \"$@\"' sh" : "");
+      const fs::path directory = on_fat ? pages_at : run.work();
+      go_to(run.terminal(), screens().back());
+      run.terminal().text("C");  // twelve months
+      // Killed once the first pages are there, while the others are made; on
+      // FAT while a page is under its hidden name.
+      const auto killable = [&] {
+        if (harness::page_files(directory).empty()) return false;
+        if (!on_fat) return true;
+        for (const fs::directory_entry& e : fs::directory_iterator(directory)) {
+          if (e.path().filename().string().starts_with(".tov-print-")) return true;
+        }
+        return false;
+      };
+      const auto end = std::chrono::steady_clock::now() + 10s;
+      while (std::chrono::steady_clock::now() < end && !killable()) {
+        std::this_thread::sleep_for(1ms);
+      }
+      if (on_fat) {
+        // The program's id went beside the directory it was started in.
+        const pid_t pid = std::atoi(read_file(fat.path() / "tov.pid").c_str());
+        ASSERT_GT(pid, 0);
+        ::kill(pid, signo);
+      } else {
+        run.signal(signo);
+      }
+      EXPECT_EQ(run.status(), 128 + signo);
+      run.expect_terminal_restored(untouched);
+      const int pages = whole_pages(directory);
+      EXPECT_GE(pages, 1);
+      EXPECT_LE(pages, 12);
+      EXPECT_EQ(std::distance(fs::directory_iterator(directory), {}), pages);
     }
-    run.signal(signo);
-    EXPECT_EQ(run.status(), 128 + signo);
-    run.expect_terminal_restored(untouched);
-    const int pages = whole_pages(run.work());
-    EXPECT_GE(pages, 1);
-    EXPECT_LE(pages, 12);
   }
+  if (fat.path().empty()) GTEST_SKIP() << "FAT not tried: it needs root, FUSE, fusefat, mkfs.fat";
 }
 
 TEST_F(Faults, KeyboardEndEndsWithStatus1AndRestoresTheTerminal) {

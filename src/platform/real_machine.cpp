@@ -112,13 +112,21 @@ RealMachine::RealMachine(int argc, char** argv) : start_(start_terminal()) {
                       terminal_modes::write_all(STDERR_FILENO, line + "\n");
                     }});
     printer_.send_runs_to(queue_.get());
-    terminal_modes::at_signal_end(&CupsPrinter::end_now, queue_.get());
   }
+  terminal_modes::at_signal_end(&RealMachine::end_by_signal, this);
 }
 
 RealMachine::~RealMachine() {
   terminal_modes::restore();
   terminal_modes::at_signal_end(nullptr, nullptr);
+}
+
+// The pages not yet written at an end by a signal: the print runs the queue
+// has not taken become files, and a page's hidden file goes.
+void RealMachine::end_by_signal(void* machine) {
+  const auto* m = static_cast<const RealMachine*>(machine);
+  if (m->queue_) CupsPrinter::end_now(m->queue_.get());
+  remove_hidden_pages();
 }
 
 // The console bell, outside the program's own stream: the printer rings it

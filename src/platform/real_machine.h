@@ -75,6 +75,8 @@ class RealMachine : public Machine {
   void take_cell_size();
   void ring_bell();
   void ring_bell_aside();
+  // For the handler of an ending signal: async-signal-safe.
+  static void end_by_signal(void* machine);
 
   TerminalStart start_;
   std::vector<std::string> arguments_;

@@ -1,17 +1,7 @@
 #include "platform/printer/printer_service.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
-#include <string>
-#include <string_view>
-#include <system_error>
 #include <utility>
-
-#include "platform/image/png_file.h"
 
 namespace platform {
 namespace {
@@ -22,10 +12,6 @@ constexpr int FUNCTION_REQUEST = 1;
 constexpr int FUNCTION_FINISH = 2;
 constexpr std::size_t REQUEST_BYTES = 10;
 constexpr std::uint8_t REGION_BIT = 0x80;
-// Page numbers go on past the six digits of a name up to eighteen.
-using PageNumber = std::uint64_t;
-constexpr PageNumber HIGHEST_PAGE = 999'999'999'999'999'999;
-constexpr int HIDDEN_FILE_ATTEMPTS = 1'000'000;
 
 // The request codes the program sends, without their region bit: 34 for a
 // printer that answered the mode query, 35 for one that did not. Both give the
@@ -37,86 +23,6 @@ bool known_code(std::uint8_t code) {
 
 int signed_word(std::span<const std::uint8_t> block, std::size_t offset) {
   return static_cast<std::int16_t>(block[offset] | block[offset + 1] << 8);
-}
-
-std::string page_name(PageNumber number) {
-  std::string digits = std::to_string(number);
-  if (digits.size() < static_cast<std::size_t>(PAGE_DIGITS)) {
-    digits.insert(0, static_cast<std::size_t>(PAGE_DIGITS) - digits.size(), '0');
-  }
-  return PAGE_PREFIX + digits + PAGE_SUFFIX;
-}
-
-// The number of a page file name, or 0 for any other name.
-PageNumber page_number(std::string_view name) {
-  const std::string_view prefix = PAGE_PREFIX;
-  const std::string_view suffix = PAGE_SUFFIX;
-  if (name.size() < prefix.size() + PAGE_DIGITS + suffix.size() || !name.starts_with(prefix) ||
-      !name.ends_with(suffix)) {
-    return 0;
-  }
-  const std::string_view digits =
-      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-  PageNumber number = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  const bool whole = error == std::errc{} && end == digits.data() + digits.size();
-  return whole && number <= HIGHEST_PAGE && page_name(number) == name ? number : 0;
-}
-
-// The number after the highest page already in the directory, so that a new
-// page sorts after every page printed before it; after the highest number of
-// all, the lowest free one.
-PageNumber next_page_number(const std::filesystem::path& directory) {
-  PageNumber highest = 0;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
-       it.increment(error)) {
-    highest = std::max(highest, page_number(it->path().filename().string()));
-  }
-  return highest < HIGHEST_PAGE ? highest + 1 : 1;
-}
-
-// A file of the directory open for writing.
-struct OpenFile {
-  std::filesystem::path path;
-  int fd;
-};
-
-// A new empty file in the directory that no page name can take, for a page
-// while it is written. The page goes in through this descriptor: a name in a
-// directory that others may write to could meanwhile point anywhere.
-std::optional<OpenFile> create_hidden_file(const std::filesystem::path& directory) {
-  for (int attempt = 0; attempt < HIDDEN_FILE_ATTEMPTS; ++attempt) {
-    std::filesystem::path path = directory / (".tov-print-" + std::to_string(::getpid()) + "-" +
-                                              std::to_string(attempt) + ".tmp");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return OpenFile{std::move(path), fd};
-    if (errno != EEXIST) return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-// Moves the written hidden file to the page name, never replacing a file: by a
-// hard link; where the filesystem has none (FAT, exFAT), by a rename that does
-// not replace; where that is missing too (such filesystems through FUSE), by a
-// rename onto an empty file just created for it. 0, or the error number.
-int move_to_page_name(const std::filesystem::path& hidden, const std::filesystem::path& page) {
-  if (::link(hidden.c_str(), page.c_str()) == 0) {
-    ::unlink(hidden.c_str());
-    return 0;
-  }
-  if (errno == EEXIST) return EEXIST;
-  if (::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, page.c_str(), RENAME_NOREPLACE) == 0) {
-    return 0;
-  }
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  const int fd = ::open(page.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  ::close(fd);
-  if (::rename(hidden.c_str(), page.c_str()) == 0) return 0;
-  const int error = errno;
-  ::unlink(page.c_str());
-  return error;
 }
 
 // How often a page repeats each row of dots to keep the screen's proportions:
@@ -204,23 +110,8 @@ void PrinterService::end_run() {
   sink_->take(std::exchange(run_, {}));
 }
 
-// Writes the page to a hidden file of its own, then gives it the next free
-// page name, never one that exists. A page name thus only ever holds a whole
-// page, even when the program is killed while writing it.
 bool PrinterService::write_page(const RgbImage& page) const {
-  const std::optional<OpenFile> hidden = create_hidden_file(directory_);
-  if (!hidden) return false;
-  const bool written = !write_png(page, hidden->fd, hidden->path.string());
-  ::close(hidden->fd);
-  if (written) {
-    for (PageNumber number = next_page_number(directory_); number <= HIGHEST_PAGE; ++number) {
-      const int error = move_to_page_name(hidden->path, directory_ / page_name(number));
-      if (error == 0) return true;
-      if (error != EEXIST) break;
-    }
-  }
-  ::unlink(hidden->path.c_str());
-  return false;
+  return write_page_file(directory_, page);
 }
 
 }  // namespace platform

@@ -14,17 +14,11 @@
 #include "platform/graphics/graphics_plane.h"
 #include "platform/image/glyph_font.h"
 #include "platform/image/screen_image.h"
+#include "platform/printer/page_file.h"
 #include "platform/printer/print_run.h"
 #include "platform/screen_model.h"
 
 namespace platform {
-
-// Page files are named PAGE_PREFIX, a number of PAGE_DIGITS digits (more
-// past 999999) and PAGE_SUFFIX, so that their names sort in the order printed
-// (under a natural sort such as ls -v once the numbers have more digits).
-inline constexpr const char* PAGE_PREFIX = "tov-print-";
-inline constexpr const char* PAGE_SUFFIX = ".png";
-inline constexpr int PAGE_DIGITS = 6;
 
 class PrinterService {
  public:

@@ -1,5 +1,6 @@
 #include "platform/printer/printer_service.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "harness/page_files.h"
 #include "platform/graphics/palette.h"
@@ -203,39 +205,102 @@ TEST_F(Printer, PageNumberFollowsTheHighestPage) {
   }
 }
 
-// How often each file of the directory is opened while the action runs.
-std::map<std::string, int> opens_during(const fs::path& directory,
-                                        const std::function<void()>& action) {
+// What happens to the names of the directory while the action runs: how
+// often each is opened, and which are made (created, linked or moved in).
+struct NameEvents {
+  std::map<std::string, int> opens;
+  std::set<std::string> made;
+};
+
+NameEvents events_during(const fs::path& directory, const std::function<void()>& action) {
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   EXPECT_GE(watch, 0);
   // Closes are watched too: the kernel merges identical events that follow
   // each other unread, such as two opens of one file.
-  EXPECT_GE(::inotify_add_watch(watch, directory.c_str(), IN_OPEN | IN_CLOSE), 0);
+  EXPECT_GE(
+      ::inotify_add_watch(watch, directory.c_str(), IN_OPEN | IN_CLOSE | IN_CREATE | IN_MOVED_TO),
+      0);
   action();
-  std::map<std::string, int> opens;
+  NameEvents events;
   alignas(inotify_event) char buffer[4096];
   for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if ((event->mask & IN_OPEN) != 0 && event->len > 0) ++opens[event->name];
+      if (event->len > 0 && (event->mask & IN_OPEN) != 0) ++events.opens[event->name];
+      if (event->len > 0 && (event->mask & (IN_CREATE | IN_MOVED_TO)) != 0) {
+        events.made.insert(event->name);
+      }
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }
   ::close(watch);
-  return opens;
+  return events;
 }
 
-// The page goes into the file its exclusive create opened, through that
-// descriptor: no name in the directory is opened a second time, so a symlink
-// renamed onto the hidden file's name meanwhile cannot redirect the page.
-TEST_F(Printer, NoFileIsOpenedByNameTwice) {
-  const std::map<std::string, int> opens =
-      opens_during(directory_.path(), [this] { copy(block(34)); });
-  ASSERT_EQ(pages().size(), 1u);
-  EXPECT_EQ(harness::read_png(pages()[0]).width, 640);
-  ASSERT_EQ(opens.size(), 1u);
-  EXPECT_TRUE(opens.begin()->first.starts_with(".tov-print-")) << opens.begin()->first;
-  EXPECT_EQ(opens.begin()->second, 1);
+// The page is written into a file of no name and linked to its page name
+// when whole: no other name is ever made in the directory, and no name is
+// opened, so nothing another user renames or plants there (a symlink) can
+// take the page or the page's name.
+TEST_F(Printer, ThePageHasNoNameUntilItIsWhole) {
+  std::ofstream(directory_.path() / "tov-print-000001.png") << "not ours";
+  const NameEvents events = events_during(directory_.path(), [this] { copy(block(34)); });
+  ASSERT_EQ(pages().size(), 2u);
+  EXPECT_EQ(harness::read_png(pages()[1]).width, 640);
+  EXPECT_EQ(events.made, std::set<std::string>{"tov-print-000002.png"});
+  for (const auto& [name, count] : events.opens) {
+    EXPECT_FALSE(fs::exists(directory_.path() / name)) << name << " was opened";
+  }
+}
+
+// Where a page needs a hidden name first (FAT), another file renamed onto
+// that name, a symlink in a shared directory that is not sticky, never gets
+// the page name; nor does the symlink lead the page anywhere.
+TEST_F(Printer, AHiddenNameTakenByAnotherFileGivesNoPageName) {
+  const fs::path victim = directory_.path() / "victim";
+  std::ofstream(victim) << "someone's file";
+  const fs::path hidden = directory_.path() / ".tov-print-hidden.tmp";
+  const fs::path page = directory_.path() / "tov-print-000001.png";
+  enum Planted { NOWHERE, AT_HIDDEN_NAME, AT_PAGE_NAME };
+  struct Case {
+    const char* name;
+    Planted planted;  // where the attacker's symlink to the victim stands
+    platform::Naming naming;
+  };
+  const Case cases[] = {
+      {"the hidden name still holds the page", NOWHERE, platform::Naming::NAMED},
+      {"a symlink renamed onto the hidden name", AT_HIDDEN_NAME, platform::Naming::FAILED},
+      {"a symlink planted at the page name", AT_PAGE_NAME, platform::Naming::TAKEN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const fs::path& name : {page, hidden}) fs::remove(name);
+    const int fd = ::open(hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "page", 4), 4);
+    if (c.planted != NOWHERE) {
+      const fs::path planted = directory_.path() / "planted";
+      fs::create_symlink(victim, planted);
+      fs::rename(planted, c.planted == AT_HIDDEN_NAME ? hidden : page);
+    }
+    EXPECT_EQ(platform::name_hidden_page(fd, hidden, page), c.naming);
+    ::close(fd);
+    EXPECT_EQ(contents(victim), "someone's file");
+    switch (c.planted) {
+      case NOWHERE:
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(page)));
+        EXPECT_EQ(contents(page), "page");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(hidden)));
+        break;
+      case AT_HIDDEN_NAME:
+        EXPECT_FALSE(fs::exists(fs::symlink_status(page))) << "the page name is the attacker's";
+        EXPECT_TRUE(fs::is_symlink(hidden));
+        break;
+      case AT_PAGE_NAME:
+        EXPECT_TRUE(fs::is_symlink(page));
+        EXPECT_EQ(contents(hidden), "page");
+        break;
+    }
+  }
 }
 
 TEST_F(Printer, InADirectoryThatCannotBeListedNoFileIsReplacedEither) {
