@@ -179,4 +179,19 @@ TEST(DisplayProbeE2e, ADarkBackgroundIsLeftAlone) {
   EXPECT_EQ(p.output().find("\x1b[40m"), std::string::npos) << "not painted";
 }
 
+// A reply string that never ends, then Ctrl-C typed: the key ends the string
+// and the program, whatever comes after it.
+TEST(DisplayProbeE2e, CtrlCEndsAReplyStringThatNeverEnds) {
+  const std::string cases[] = {
+      "\x1bP>|XTerm(3\x03" + FOOT_REPLIES + DA1,
+      "\x1b]11;rgb:ffff/ff\x03",
+      "\x1b_Gi=31;O\x03\x1b\\" + DA1,
+  };
+  for (const std::string& replies : cases) {
+    PtyProgram p({"24", "1956,3,1"}, {true, replies});
+    EXPECT_EQ(p.finish(), 0) << testing::PrintToString(replies);
+    EXPECT_LT(ms(p.took), 2000) << testing::PrintToString(replies);
+  }
+}
+
 }  // namespace
