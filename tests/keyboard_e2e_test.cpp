@@ -4,15 +4,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "harness/pseudo_terminal.h"
+#include "harness/session.h"
+#include "harness/shell.h"
 
 namespace {
 
@@ -55,6 +60,84 @@ TEST(EndlessKeyboard, ZeroBytesEndTheProgramAtTheConfirmation) {
   const auto start = Clock::now();
   EXPECT_EQ(status_within(pid, 5s), 1) << "the program did not end";
   EXPECT_LT(Clock::now() - start, 2s);
+}
+
+// Starts the program without a birthday, keys from `in`, output to `out`;
+// `other` is closed in the child.
+pid_t start_tov(int in, int out, int other) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    close(other);
+    // AddressSanitizer's quarantine would keep freed memory resident.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":quarantine_size_mb=0").c_str(), 1);
+    for (const std::string& e : ENVIRONMENT) putenv(const_cast<char*>(e.c_str()));
+    execl(TOV_BINARY, "tov", "24", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits for a child to end; its peak resident memory in kB.
+long peak_kb(pid_t pid) {
+  rusage usage{};
+  int status = 0;
+  wait4(pid, &status, 0, &usage);
+  return usage.ru_maxrss;
+}
+
+// Keys that never run out and never make a valid birthday, output to a file:
+// the program never waits for a key, yet what it has written shows within
+// half a second, and its memory stays within 2 MB of a run whose keyboard
+// ends at once. Lines of "y" keep making output; zero bytes (an Esc and the
+// key after it, both dropped) make none after the dialog.
+TEST(EndlessKeyboard, OutputToAFileShowsInBoundedMemory) {
+  namespace fs = std::filesystem;
+  const fs::path out = fs::temp_directory_path() / ("tov-endless-" + std::to_string(getpid()));
+  const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int null = open("/dev/null", O_RDONLY);
+  const long ordinary_kb = peak_kb(start_tov(null, file, -1));
+  struct Case {
+    const char* what;
+    bool from_yes;
+    bool keeps_growing;
+  };
+  for (const Case& c : {Case{"yes", true, true}, Case{"/dev/zero", false, false}}) {
+    SCOPED_TRACE(c.what);
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    ASSERT_EQ(ftruncate(file, 0), 0);
+    const pid_t yes = c.from_yes ? fork() : -1;
+    if (yes == 0) {
+      dup2(keys[1], STDOUT_FILENO);
+      close(keys[0]);
+      execlp("yes", "yes", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const int zero = open("/dev/zero", O_RDONLY);
+    const pid_t pid = start_tov(c.from_yes ? keys[0] : zero, file, keys[1]);
+    for (int fd : {keys[0], keys[1], zero}) close(fd);
+    std::this_thread::sleep_for(500ms);
+    const bool dialog_shown =
+        harness::read_file(out).find(harness::sj("西暦年")) != std::string::npos;
+    const std::uintmax_t early = fs::file_size(out);
+    std::this_thread::sleep_for(1000ms);
+    const std::uintmax_t late = fs::file_size(out);
+    kill(pid, SIGKILL);
+    const long endless_kb = peak_kb(pid);
+    if (yes > 0) waitpid(yes, nullptr, 0);
+    EXPECT_TRUE(dialog_shown) << "the birthday dialog not written after half a second";
+    if (c.keeps_growing) {
+      EXPECT_GT(late, early) << "the output stopped growing";
+    }
+    EXPECT_LT(endless_kb, ordinary_kb + 2048) << "peak resident memory in kB, an ordinary run's "
+                                              << ordinary_kb;
+  }
+  close(file);
+  close(null);
+  fs::remove(out);
 }
 
 const std::string CONFIRMATION = "再入力";

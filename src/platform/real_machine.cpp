@@ -36,6 +36,11 @@ constexpr int CHARACTER_WAIT_MS = 1000;
 // The most input a flush takes in: a pipe's capacity.
 constexpr std::size_t MAX_TYPED_AHEAD = 64 * 1024;
 constexpr std::size_t READ_BYTES = 256;
+// Keys that always come never let the program wait: what it holds for the
+// next wait is shown all the same after this much output, or this many keys
+// read, so that its progress shows and its memory stays bounded.
+constexpr std::size_t MAX_HELD_OUTPUT = 64 * 1024;
+constexpr int MAX_POLLS_HELD = 4096;
 // Names the print queue; unset or empty, pages go to files.
 constexpr const char* PRINTER_VARIABLE = "TOV_PRINTER";
 // Written at the end before the program owns the screen.
@@ -189,6 +194,8 @@ void RealMachine::console_write(std::string_view bytes) {
   } else {
     pending_.append(bytes);
   }
+  held_bytes_ += bytes.size();
+  if (held_bytes_ >= MAX_HELD_OUTPUT) present(false);
 }
 
 // The terminal's size, for a frame that draws everything.
@@ -201,6 +208,8 @@ void RealMachine::repaint() {
 
 // A moment the program waits, sleeps or ends: the terminal catches up.
 void RealMachine::present(bool final) {
+  held_bytes_ = 0;
+  polls_held_ = 0;
   if (!start_.composed) {
     const std::lock_guard lock(output_);
     terminal_modes::write_all(STDOUT_FILENO, pending_);
@@ -296,6 +305,7 @@ void RealMachine::take_input(std::size_t at_most) {
 // A run of copies ends when the program next reads the keyboard.
 int RealMachine::poll_key() {
   printer_.end_run();
+  if (++polls_held_ >= MAX_POLLS_HELD) present(false);
   if (const auto key = keys_.next()) return *key;
   take_input(1);
   if (const auto key = keys_.next()) return *key;

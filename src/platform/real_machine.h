@@ -5,7 +5,8 @@
 // its first clear goes inline at the terminal's cursor, and from then on each
 // moment the program waits, sleeps or ends sends a frame of what changed.
 // Anywhere else (a file, a pipe, another character set) the program's own
-// byte stream is written unchanged, at those same moments.
+// byte stream is written unchanged, at those same moments. Input that never
+// lets the program wait still gets its output shown, every 64 KiB or 4096 keys.
 #pragma once
 
 #include <memory>
@@ -93,6 +94,8 @@ class RealMachine : public Machine {
   TerminalRenderer renderer_{glyphs_};
   std::string pending_;  // bytes held for the next moment the program waits, sleeps or ends
   bool owned_ = false;   // the program has cleared the screen: frames show it
+  std::size_t held_bytes_ = 0;  // console bytes written since the last frame
+  int polls_held_ = 0;          // keys polled since the last frame
   KeyDecoder keys_{start_.utf8_locale};
   std::int64_t reply_deadline_ms_ = 0;  // on the monotonic clock
   bool keyboard_ended_ = false;
