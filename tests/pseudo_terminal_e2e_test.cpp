@@ -3,11 +3,14 @@
 // report, then the display's queries), the end erases what the probe drew and
 // takes the late answer, so that nothing stays on the screen and nothing
 // reaches the shell as typed input. Sent SIGTSTP where no shell could
-// continue it, it takes the terminal again at once.
+// continue it, it takes the terminal again at once. Ctrl-C cuts the
+// announcement's pause short.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -177,6 +180,53 @@ TEST(LightTerminal, EveryEndLeavesThePaintedScreen) {
       EXPECT_TRUE(shown.default_rendition()) << "the terminal's own colours after the end";
       EXPECT_EQ(shown.cursor_row(), 26) << "the line below the program's";
     }
+  }
+}
+
+// Nanoseconds a process has spent on the processor.
+long long on_processor(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+  long long nanoseconds = -1;
+  stat >> nanoseconds;
+  return nanoseconds;
+}
+
+// The current month's announcement pauses 2 s here. A Ctrl-C typed into it
+// ends the program at once, as at a key poll; any other key waits for the
+// pause to end, and the pause sleeps, keys or not.
+TEST(Pause, CtrlCEndsItAtOnceOtherKeysWait) {
+  using Clock = std::chrono::steady_clock;
+  for (const bool interrupt : {true, false}) {
+    SCOPED_TRACE(interrupt ? "Ctrl-C" : "x");
+    harness::PseudoTerminal t({TOV_BINARY, "24", "1956,3,1"}, {"LANG=C.UTF-8", "MDELAY=1064"});
+    ASSERT_TRUE(t.wait_for("再入力"));
+    std::this_thread::sleep_for(100ms);  // on to its wait
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for("今月"));
+    std::this_thread::sleep_for(100ms);
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for("月を調べます"));
+    const auto announced = Clock::now();
+    const long long used_before = on_processor(t.pid());
+    std::this_thread::sleep_for(200ms);
+    t.send(interrupt ? "\x03" : "x");
+    if (interrupt) {
+      const int status = t.wait_end();
+      EXPECT_LT(Clock::now() - announced, 700ms);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      t.read_pending();
+      EXPECT_NE(t.output.find("^C"), std::string::npos);
+      continue;
+    }
+    std::this_thread::sleep_for(1500ms);
+    const double used_ms = static_cast<double>(on_processor(t.pid()) - used_before) / 1e6;
+    EXPECT_LT(used_ms, 50.0) << "processor time in the pause";
+    const std::size_t paused = t.output.size();
+    ASSERT_TRUE(t.wait_for("ミニ解説(1)", paused));
+    EXPECT_GT(Clock::now() - announced, 1900ms);
+    t.send("\x03");
+    const int status = t.wait_end();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/keyboard.h"
 #include "console/number_syntax.h"
 #include "platform/machine.h"
 
@@ -16,7 +17,9 @@ void set_delay_unit() {
 void delay(std::int32_t units) {
   constexpr std::int64_t longest = LONGEST_DELAY_SECONDS * platform::ITERATIONS_PER_SECOND;
   const std::int64_t iterations = static_cast<std::int64_t>(units) * delay_unit;
-  if (iterations > 0) platform::machine().sleep_iterations(std::min(iterations, longest));
+  if (iterations <= 0) return;
+  platform::machine().sleep_iterations(std::min(iterations, longest));
+  act_on_interrupt(platform::NO_KEY);  // the interrupt key cuts a pause short
 }
 
 void reset_delay_globals() {

@@ -13,7 +13,8 @@ extern std::int32_t delay_unit;
 
 // Sets the delay unit from the environment: MDELAY when it is a number.
 void set_delay_unit();
-// Waits units x delay unit iterations, at most LONGEST_DELAY_SECONDS.
+// Waits units x delay unit iterations, at most LONGEST_DELAY_SECONDS; the
+// interrupt key ends the pause and the program at once.
 void delay(std::int32_t units);
 
 void reset_delay_globals();

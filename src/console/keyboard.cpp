@@ -17,14 +17,18 @@ int poll_byte() {
   int byte = m.poll_key();
   if (byte == platform::KEYBOARD_ENDED) throw ProgramExit{1};
   if (byte == 127 || byte == 0) byte = 27;
-  if (interrupt_key_active && (byte == 3 || m.take_interrupt())) {
-    print_text("^C");
-    throw ProgramExit{0};
-  }
+  act_on_interrupt(byte);
   return byte;
 }
 
 }  // namespace
+
+void act_on_interrupt(int byte) {
+  if (interrupt_key_active && (byte == 3 || platform::machine().take_interrupt())) {
+    print_text("^C");
+    throw ProgramExit{0};
+  }
+}
 
 bool key_pending() {
   const int byte = poll_byte();

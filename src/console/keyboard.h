@@ -9,6 +9,10 @@ extern std::uint16_t last_key;
 // recorded earlier, ends the program with "^C".
 extern bool interrupt_key_active;
 
+// Once the interrupt key has its effect: "^C" and the end with status 0 when
+// `byte` is its code 3 or an interrupt was recorded.
+void act_on_interrupt(int byte);
+
 bool key_pending();
 std::uint16_t wait_key();
 void flush_keys();

@@ -53,6 +53,8 @@ class Machine {
   virtual void enable_interrupt_key() = 0;
 
   // Waits for this many idle iterations (ITERATIONS_PER_SECOND a second).
+  // Once the interrupt key is enabled, a Ctrl-C typed meanwhile ends the wait
+  // early and is recorded as an interrupt.
   virtual void sleep_iterations(std::int64_t iterations) = 0;
 
   // Software interrupt 0x92: function code (function + 128) and for code 143

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "platform/cp932.h"
 #include "platform/printer/cups_printer.h"
@@ -258,8 +260,9 @@ void RealMachine::take_cell_size() {
 }
 
 // Reads what the keyboard has sent, waiting up to `timeout_ms` for it; the
-// number of bytes read, 0 when nothing came.
-std::size_t RealMachine::read_keyboard(int timeout_ms) {
+// number of bytes read, 0 when nothing came. `interrupt`, if given, tells
+// whether a Ctrl-C (byte 3) was among them.
+std::size_t RealMachine::read_keyboard(int timeout_ms, bool* interrupt) {
   if (keyboard_ended_) return 0;
   pollfd p{STDIN_FILENO, POLLIN, 0};
   if (::poll(&p, 1, timeout_ms) <= 0) return 0;
@@ -268,7 +271,9 @@ std::size_t RealMachine::read_keyboard(int timeout_ms) {
   if (n > 0) {
     for (ssize_t i = 0; i < n; ++i) keys_.feed(static_cast<std::uint8_t>(buffer[i]));
     take_cell_size();
-    return static_cast<std::size_t>(n);
+    const auto length = static_cast<std::size_t>(n);
+    if (interrupt != nullptr) *interrupt = std::memchr(buffer, 3, length) != nullptr;
+    return length;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
   keyboard_ended_ = true;
@@ -323,19 +328,36 @@ void RealMachine::wait_for_key() {
 }
 
 bool RealMachine::take_interrupt() {
-  return terminal_modes::take_interrupt();
+  const bool typed = std::exchange(interrupt_typed_, false);
+  return terminal_modes::take_interrupt() || typed;
 }
 
 void RealMachine::enable_interrupt_key() {
   terminal_modes::end_on_interrupt();
+  interrupt_key_enabled_ = true;
 }
 
+// A pause that watches the keyboard once the interrupt key is enabled: a
+// Ctrl-C ends it at once, other keys wait in the decoder for the next poll.
+// Input that never runs out is taken in only up to what a flush takes; the
+// rest of the pause then only sleeps.
 void RealMachine::sleep_iterations(std::int64_t iterations) {
   present(false);
+  using Clock = std::chrono::steady_clock;
   const std::int64_t nanoseconds_per_iteration = 1'000'000'000 / ITERATIONS_PER_SECOND;
-  timespec wait{static_cast<std::time_t>(iterations / ITERATIONS_PER_SECOND),
-                static_cast<long>(iterations % ITERATIONS_PER_SECOND * nanoseconds_per_iteration)};
-  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  const Clock::time_point end =
+      Clock::now() + std::chrono::seconds(iterations / ITERATIONS_PER_SECOND) +
+      std::chrono::nanoseconds(iterations % ITERATIONS_PER_SECOND * nanoseconds_per_iteration);
+  for (auto left = end - Clock::now(); left.count() > 0 && !interrupt_typed_;
+       left = end - Clock::now()) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    if (interrupt_key_enabled_ && !keyboard_ended_ && keys_.ready() < MAX_TYPED_AHEAD) {
+      read_keyboard(static_cast<int>((ns + 999'999) / 1'000'000), &interrupt_typed_);
+    } else {
+      const timespec wait{static_cast<std::time_t>(ns / 1'000'000'000),
+                          static_cast<long>(ns % 1'000'000'000)};
+      nanosleep(&wait, nullptr);  // a signal cuts it short: the loop sleeps the rest
+    }
   }
 }
 

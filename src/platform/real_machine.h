@@ -68,7 +68,7 @@ class RealMachine : public Machine {
  private:
   void present(bool final);
   void repaint();
-  std::size_t read_keyboard(int timeout_ms);
+  std::size_t read_keyboard(int timeout_ms, bool* interrupt = nullptr);
   void take_input(std::size_t at_most);
   void owe_reply(std::uint8_t final_byte);
   int escape_wait_ms() const;
@@ -99,6 +99,8 @@ class RealMachine : public Machine {
   KeyDecoder keys_{start_.utf8_locale};
   std::int64_t reply_deadline_ms_ = 0;  // on the monotonic clock
   bool keyboard_ended_ = false;
+  bool interrupt_key_enabled_ = false;
+  bool interrupt_typed_ = false;  // a Ctrl-C cut the last pause short
   bool cell_size_asked_ = false;  // since a resize, in sixel mode
 };
 
