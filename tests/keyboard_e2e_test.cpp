@@ -90,8 +90,9 @@ long peak_kb(pid_t pid) {
 
 // Keys that never run out and never make a valid birthday, output to a file:
 // the program never waits for a key, yet what it has written shows within
-// half a second, and its memory stays within 2 MB of a run whose keyboard
-// ends at once. Lines of "y" keep making output; zero bytes (an Esc and the
+// half a second, and its memory stays within half again that of a run whose
+// keyboard ends at once (4.4 MB in a Release build; 75 MB after 1.5 s when
+// the output was held until a wait). Lines of "y" keep making output; zero bytes (an Esc and the
 // key after it, both dropped) make none after the dialog.
 TEST(EndlessKeyboard, OutputToAFileShowsInBoundedMemory) {
   namespace fs = std::filesystem;
@@ -132,8 +133,8 @@ TEST(EndlessKeyboard, OutputToAFileShowsInBoundedMemory) {
     if (c.keeps_growing) {
       EXPECT_GT(late, early) << "the output stopped growing";
     }
-    EXPECT_LT(endless_kb, ordinary_kb + 2048) << "peak resident memory in kB, an ordinary run's "
-                                              << ordinary_kb;
+    EXPECT_LT(endless_kb, ordinary_kb * 3 / 2)
+        << "peak resident memory in kB, an ordinary run's " << ordinary_kb;
   }
   close(file);
   close(null);
