@@ -5,6 +5,7 @@
 
 #include "platform/graphics/palette.h"
 #include "platform/terminal/cursor_moves.h"
+#include "platform/terminal/rendition.h"
 
 namespace platform {
 namespace {
@@ -24,37 +25,6 @@ constexpr std::string_view END_SYNCHRONIZED = "\x1b[?2026l";
 bool is_blank(const Cell& cell) {
   if (cell.kind == Cell::SINGLE) return cell.byte == ' ';
   return cell.byte == 0x81 && cell.trail == 0x40;  // the full-width space
-}
-
-void append_parameter(std::string& parameters, std::string_view p) {
-  if (!parameters.empty()) parameters.push_back(';');
-  parameters.append(p);
-}
-
-// Brings the terminal's rendition to `wanted` by the shorter of a change of
-// what differs and a reset; a blank cell does not care for the foreground,
-// only for its background.
-void change_rendition(std::string& out, TerminalRenderer::Rendition& current,
-                      TerminalRenderer::Rendition wanted, bool foreground_matters) {
-  if (!foreground_matters) wanted.foreground = current.foreground;
-  if (current == wanted) return;
-  std::string changes;
-  if (current.reverse != wanted.reverse) append_parameter(changes, wanted.reverse ? "7" : "27");
-  if (current.foreground != wanted.foreground) {
-    append_parameter(changes, wanted.foreground == 0 ? "39" : std::to_string(wanted.foreground));
-  }
-  if (current.black != wanted.black) append_parameter(changes, wanted.black ? "40" : "49");
-  TerminalRenderer::Rendition after_reset = wanted;
-  if (!foreground_matters) after_reset.foreground = 0;
-  std::string reset = "0";
-  if (after_reset.reverse) append_parameter(reset, "7");
-  if (after_reset.foreground != 0) append_parameter(reset, std::to_string(after_reset.foreground));
-  if (after_reset.black) append_parameter(reset, "40");
-  const bool by_reset = reset.size() < changes.size();
-  out += "\x1b[";
-  out += by_reset ? reset : changes;
-  out += 'm';
-  current = by_reset ? after_reset : wanted;
 }
 
 }  // namespace
@@ -155,7 +125,7 @@ bool TerminalRenderer::unit_changed(const Terminal& t, int row, int column) cons
 }
 
 // Text in its colour; on a painted screen on black, the default colour white.
-TerminalRenderer::Rendition TerminalRenderer::text_rendition(const Attributes& attributes) const {
+Rendition TerminalRenderer::text_rendition(const Attributes& attributes) const {
   const bool painted = display_.painted;
   const std::uint8_t foreground =
       painted && attributes.foreground == 0 ? PAINTED_FOREGROUND : attributes.foreground;
@@ -164,7 +134,7 @@ TerminalRenderer::Rendition TerminalRenderer::text_rendition(const Attributes& a
 
 // The rendition a cell needs; none for a blank, which looks the same in any
 // foreground colour.
-std::optional<TerminalRenderer::Rendition> TerminalRenderer::rendition_of(const Shown& s) const {
+std::optional<Rendition> TerminalRenderer::rendition_of(const Shown& s) const {
   switch (s.kind) {
     case Shown::BLANK:
       if (!s.attributes.reverse) return std::nullopt;

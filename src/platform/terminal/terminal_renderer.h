@@ -18,20 +18,12 @@
 #include "platform/terminal/displays/picture_display.h"
 #include "platform/terminal/displays/plane_display.h"
 #include "platform/terminal/glyph_table.h"
+#include "platform/terminal/rendition.h"
 
 namespace platform {
 
 class TerminalRenderer {
  public:
-  // The terminal's graphic rendition: SGR foreground code (0 default),
-  // reverse, and a black background (on a painted screen) or the default.
-  struct Rendition {
-    std::uint8_t foreground = 0;
-    bool reverse = false;
-    bool black = false;
-    bool operator==(const Rendition&) const = default;
-  };
-
   explicit TerminalRenderer(GlyphTable& glyphs);
 
   // The size of a text cell on the graphics plane.
