@@ -4,6 +4,7 @@
 // the PDF document of those twelve pages that the queue's worker makes.
 #include <benchmark/benchmark.h>
 
+#include "harness/kept_runs.h"
 #include "harness/page_files.h"
 #include "harness/session.h"
 #include "platform/printer/pdf_pages.h"
@@ -30,16 +31,9 @@ void print_twelve_months(benchmark::State& state) {
 }
 BENCHMARK(print_twelve_months)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
 
-// Keeps the last run it was given.
-class KeptRun : public platform::PageSink {
- public:
-  void take(platform::PrintRun run) override { kept = std::move(run); }
-  platform::PrintRun kept;
-};
-
 // The run of twelve months as the program makes it, kept for a queue.
 platform::PrintRun twelve_pages(const std::string& tail, benchmark::State* state) {
-  KeptRun sink;
+  harness::KeptRuns sink;
   harness::ScratchDirectory directory;
   platform::TestMachine m;
   harness::prepare(m, {.command_tail = tail, .script = harness::Script().type("\r\r\t\rC")});
@@ -48,7 +42,7 @@ platform::PrintRun twelve_pages(const std::string& tail, benchmark::State* state
   if (state != nullptr) state->ResumeTiming();
   harness::run(m);
   m.printer_service()->end_run();
-  return std::move(sink.kept);
+  return sink.runs.empty() ? platform::PrintRun{} : std::move(sink.runs.back());
 }
 
 void print_twelve_months_for_a_queue(benchmark::State& state) {

@@ -5,9 +5,12 @@
 
 #include "entry/date_state.h"
 #include "harness/graphics_calls.h"
+#include "harness/kept_runs.h"
 #include "harness/page_files.h"
 #include "harness/session.h"
 #include "platform/image/screen_image.h"
+#include "platform/printer/kept_page.h"
+#include "platform/printer/printer_service.h"
 
 namespace {
 
@@ -51,15 +54,19 @@ struct Copy {
 };
 
 // A whole session whose printer calls also go to a printer service writing
-// into a scratch directory, with the screen recorded at every copy.
+// into a scratch directory, or handing its runs to a sink, with the screen
+// recorded at every copy.
 class PrintSession {
  public:
   int run(const std::string& tail, const std::string& keys,
-          platform::SystemDate date = {2026, 11, 21, 7}) {
+          platform::SystemDate date = {2026, 11, 21, 7}, platform::PageSink* sink = nullptr) {
     harness::prepare(m, {.command_tail = tail, .script = Script().type(keys), .date = date});
     m.use_printer_service(directory.path());
+    m.printer_service()->send_runs_to(sink);
     m.on_printer = [this](platform::TestMachine& t) { record(t); };
-    return harness::run(m);
+    const int status = harness::run(m);
+    m.printer_service()->end_run();
+    return status;
   }
 
   std::vector<fs::path> pages() const { return harness::page_files(directory.path()); }
@@ -121,6 +128,40 @@ TEST(PrintingSession, TwelveMonthsFromNovemberGiveTwelvePagesInOrder) {
   EXPECT_EQ(chart_month.year, 2027);
   EXPECT_EQ(chart_month.month, 10);
   EXPECT_EQ(trimmed(s.m.screen.text(24, 2, 80)), KEY_GUIDE);
+}
+
+// A run kept for a queue holds the pages of the same run to files, each in a
+// small part of its dots' bytes.
+TEST(PrintingSession, TwelveMonthsKeptForAQueueAreThePageFilesInLittleMemory) {
+  struct Case {
+    const char* dot_mode;
+    const char* paper_keys;  // the 8-dot mode asks for no memo
+  };
+  for (const Case& c : {Case{"8 ", "\tC"}, Case{"", "\t\rC"}, Case{"30 ", "\t\rC"}}) {
+    SCOPED_TRACE(std::string("dot mode ") + c.dot_mode);
+    const std::string tail = std::string(c.dot_mode) + "1956,3,1";
+    const std::string keys = TO_THE_CHART + c.paper_keys;
+    PrintSession files;
+    files.run(tail, keys);
+    PrintSession kept;
+    harness::KeptRuns sink;
+    kept.run(tail, keys, {2026, 11, 21, 7}, &sink);
+    EXPECT_TRUE(kept.pages().empty());
+    const std::vector<fs::path> pages = files.pages();
+    ASSERT_EQ(pages.size(), 12U);
+    ASSERT_EQ(sink.runs.size(), 1U);
+    ASSERT_EQ(sink.runs[0].pages.size(), 12U);
+    std::size_t dot_bytes = 0;
+    std::size_t kept_bytes = 0;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      const platform::KeptPage& page = sink.runs[0].pages[i];
+      EXPECT_TRUE(platform::page_image(page).pixels == harness::read_png(pages[i]).pixels)
+          << "page " << i + 1;
+      dot_bytes += static_cast<std::size_t>(page.width) * static_cast<std::size_t>(page.height) * 3;
+      kept_bytes += page.deflated.size() + page.palette.size() * sizeof(platform::Rgb);
+    }
+    EXPECT_LT(kept_bytes * 20, dot_bytes);
+  }
 }
 
 TEST(PrintingSession, ExecuteKeyPrintsTheWholeScreenWithItsBoxes) {

@@ -132,8 +132,8 @@ struct CupsPrinter::State {
 
 std::string CupsPrinter::State::write_files(const PrintRun& run, const std::string& reason) const {
   std::size_t unwritten = 0;
-  for (const RgbImage& page : run.pages) {
-    if (!fallback.write_page(page)) ++unwritten;
+  for (const KeptPage& page : run.pages) {
+    if (!fallback.write_page(page_image(page))) ++unwritten;
   }
   std::string line = std::string(PROGRAM_NAME) + ": \"" + run.title + "\" was not printed on " +
                      describe(queue) + ": " + reason + "; ";

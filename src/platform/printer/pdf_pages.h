@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image/rgb_image.h"
+#include "platform/printer/kept_page.h"
 
 namespace platform {
 
@@ -31,7 +31,8 @@ struct Placement {
 
 Placement place_on_paper(int image_width, int image_height, PaperSize paper);
 
-// The document's bytes; nothing when a page is empty or cairo fails.
-std::optional<std::string> pdf_document(const std::vector<RgbImage>& pages, PaperSize paper);
+// The document's bytes; nothing when there is no page, a page holds no dots
+// or the sheet has no room within its margins.
+std::optional<std::string> pdf_document(const std::vector<KeptPage>& pages, PaperSize paper);
 
 }  // namespace platform

@@ -17,17 +17,26 @@ constexpr int DPI = 150;
 constexpr PaperSize LETTER{21590, 27940};
 
 // Dots of many colours in a pattern that smoothing or a shift of one dot
-// would change: a checkerboard of single dots beside bands of colour.
-RgbImage pattern(int width, int height) {
+// would change: a checkerboard of single white dots beside bands of up to
+// `bands` other colours. Beyond 256 bands the rows differ too.
+RgbImage pattern(int width, int height, int bands = 256) {
   RgbImage image = RgbImage::blank(width, height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const bool dot = (x + y) % 2 == 0;
-      const auto band = static_cast<std::uint8_t>(x * 37 % 256);
-      image.set(x, y, dot ? platform::Rgb{255, 255, 255} : platform::Rgb{band, 0, 255});
+      const int band = (x * 37 + y * 1024) % bands;
+      const platform::Rgb colour{static_cast<std::uint8_t>(band % 256),
+                                 static_cast<std::uint8_t>(band / 256 * 128), 255};
+      image.set(x, y, dot ? platform::Rgb{255, 255, 255} : colour);
     }
   }
   return image;
+}
+
+std::vector<platform::KeptPage> kept(const std::vector<RgbImage>& images) {
+  std::vector<platform::KeptPage> pages;
+  for (const RgbImage& image : images) pages.push_back(platform::keep_page(image));
+  return pages;
 }
 
 class PdfPages : public ::testing::Test {
@@ -59,10 +68,18 @@ TEST_F(PdfPages, EachPageShowsItsPictureCentredWithinTheMarginsAndItsDotsSharp) 
        platform::PAPER_A4,
        "595.276 x 841.89 pts (A4)",
        {pattern(64, 40), pattern(31, 31), pattern(80, 25)}},
+      {"two, four and sixteen colours, rows not ending on a byte",
+       platform::PAPER_A4,
+       "595.276 x 841.89 pts (A4)",
+       {pattern(31, 31, 1), pattern(21, 13, 3), pattern(23, 71, 15)}},
+      {"more colours than a palette holds",
+       LETTER,
+       "612 x 792 pts (letter)",
+       {pattern(97, 41, 400)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::optional<std::string> bytes = platform::pdf_document(c.pages, c.paper);
+    const std::optional<std::string> bytes = platform::pdf_document(kept(c.pages), c.paper);
     ASSERT_TRUE(bytes.has_value());
     const std::filesystem::path pdf = write(*bytes);
     EXPECT_EQ(harness::pdf_info(pdf, "Pages"), std::to_string(c.pages.size()));
@@ -77,8 +94,8 @@ TEST_F(PdfPages, EachPageShowsItsPictureCentredWithinTheMarginsAndItsDotsSharp) 
 
 TEST_F(PdfPages, NoDocumentWithoutAPictureOrRoomForOne) {
   EXPECT_FALSE(platform::pdf_document({}, platform::PAPER_A4));
-  EXPECT_FALSE(platform::pdf_document({RgbImage{}}, platform::PAPER_A4));
-  EXPECT_FALSE(platform::pdf_document({pattern(4, 4)}, PaperSize{2000, 29700}));
+  EXPECT_FALSE(platform::pdf_document(kept({RgbImage{}}), platform::PAPER_A4));
+  EXPECT_FALSE(platform::pdf_document(kept({pattern(4, 4)}), PaperSize{2000, 29700}));
 }
 
 }  // namespace

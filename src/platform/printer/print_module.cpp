@@ -53,7 +53,7 @@ Module load_module() {
 }  // namespace
 
 std::optional<std::string> print_through_module(const QueueName& queue, const std::string& title,
-                                                const std::vector<RgbImage>& pages,
+                                                const std::vector<KeptPage>& pages,
                                                 std::chrono::milliseconds limit) {
   static const Module module = load_module();
   if (module.entry == nullptr) return module.why_not;

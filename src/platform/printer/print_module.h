@@ -1,6 +1,6 @@
-// The module that sends print runs to CUPS queues. libcups and cairo come
-// with it, loaded only when the first run is sent to a queue, so that the
-// program starts without them.
+// The module that sends print runs to CUPS queues. libcups comes with it,
+// loaded only when the first run is sent to a queue, so that the program
+// starts without it.
 #pragma once
 
 #include <chrono>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image/rgb_image.h"
+#include "platform/printer/kept_page.h"
 #include "platform/printer/queue_name.h"
 
 namespace platform {
@@ -17,7 +17,7 @@ namespace platform {
 struct PrintJob {
   const QueueName* queue = nullptr;
   const std::string* title = nullptr;
-  const std::vector<RgbImage>* pages = nullptr;
+  const std::vector<KeptPage>* pages = nullptr;
   std::chrono::milliseconds limit{};
 };
 
@@ -30,7 +30,7 @@ using PrintJobEntry = void (*)(const PrintJob* job, std::optional<std::string>* 
 // Sends the run as one job through the module, loaded the first time. Nothing
 // on success, else why the job was not taken or the module not loaded.
 std::optional<std::string> print_through_module(const QueueName& queue, const std::string& title,
-                                                const std::vector<RgbImage>& pages,
+                                                const std::vector<KeptPage>& pages,
                                                 std::chrono::milliseconds limit);
 
 }  // namespace platform

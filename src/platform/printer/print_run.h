@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image/rgb_image.h"
+#include "platform/printer/kept_page.h"
 #include "platform/screen_model.h"
 
 namespace platform {
@@ -19,7 +19,7 @@ struct ChartMonth {
 };
 
 struct PrintRun {
-  std::vector<RgbImage> pages;
+  std::vector<KeptPage> pages;
   std::string title;  // the program's name and the month or months printed
 };
 

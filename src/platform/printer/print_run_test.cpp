@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/kept_runs.h"
 #include "harness/page_files.h"
 #include "platform/printer/printer_service.h"
 #include "platform/printer/queue_name.h"
@@ -12,13 +13,6 @@
 namespace {
 
 using platform::ChartMonth;
-
-// What a sink was given, run by run.
-class Collected : public platform::PageSink {
- public:
-  void take(platform::PrintRun run) override { runs.push_back(std::move(run)); }
-  std::vector<platform::PrintRun> runs;
-};
 
 TEST(PrintRun, TheChartedMonthComesFromTheHeaderOnTheFirstRow) {
   struct Case {
@@ -84,7 +78,7 @@ TEST(PrintRun, TheServiceHandsEachRunToTheSinkWhenItEnds) {
   plane.resize(640, 400);
   int bells = 0;
   platform::PrinterService service(screen, plane, directory.path(), [&] { ++bells; });
-  Collected sink;
+  harness::KeptRuns sink;
   service.send_runs_to(&sink);
   const std::vector<std::uint8_t> request{34, 1, 0, 0, 0, 0, 0, 0, 0, 0};
   auto copy = [&](const char* header) {

@@ -33,7 +33,7 @@ int row_repeat(int dot_mode) {
   return std::max(1, 2 * cell.cell_width / cell.cell_height);
 }
 
-RgbImage stretched(const RgbImage& image, int repeat) {
+RgbImage stretched(RgbImage image, int repeat) {
   if (repeat == 1) return image;
   RgbImage page = RgbImage::blank(image.width, image.height * repeat);
   for (int y = 0; y < page.height; ++y) {
@@ -85,16 +85,16 @@ void PrinterService::put(std::uint8_t) {}
 // The screen now, cropped to the region, as a page on paper; the bell when it
 // cannot be made or written.
 void PrinterService::print_page(std::optional<DotRect> region) {
-  const ImageResult image = imager_.compose(screen_, plane_, ImageStyle::PAPER, region);
+  ImageResult image = imager_.compose(screen_, plane_, ImageStyle::PAPER, region);
   if (!image.ok()) {
     if (ring_bell_) ring_bell_();
     return;
   }
-  RgbImage page = stretched(image.image, row_repeat(dot_mode_));
+  const RgbImage page = stretched(std::move(image.image), row_repeat(dot_mode_));
   if (sink_ != nullptr) {
     if (run_.pages.empty()) first_month_ = charted_month(screen_);
     last_month_ = charted_month(screen_);
-    run_.pages.push_back(std::move(page));
+    run_.pages.push_back(keep_page(page));
   } else if (!write_page(page) && ring_bell_) {
     ring_bell_();
   }

@@ -1,0 +1,186 @@
+#include "platform/printer/kept_page.h"
+
+#define ZLIB_CONST
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace platform {
+namespace {
+
+constexpr std::size_t MOST_COLOURS = 256;
+// Pages of the screen hold a few colours in long runs: zlib's level 3 makes
+// them a little larger than level 6 in a third of the time.
+constexpr int LEVEL = 3;
+
+std::uint32_t packed(Rgb c) {
+  return std::uint32_t{c.red} << 16 | std::uint32_t{c.green} << 8 | c.blue;
+}
+
+Rgb dot(const RgbImage& image, std::size_t i) {
+  return {image.pixels[3 * i], image.pixels[3 * i + 1], image.pixels[3 * i + 2]};
+}
+
+// The image's colours in the order met, and each one's index among them;
+// nothing past MOST_COLOURS.
+class ColourIndex {
+ public:
+  // The colour's index, or -1 when the colours are too many.
+  int index_of(Rgb c) {
+    if (last_index_ >= 0 && c == last_) return last_index_;
+    const std::uint32_t key = packed(c) + 1;
+    for (std::uint32_t slot = key * 2654435761U >> (32 - SLOT_BITS);;
+         slot = (slot + 1) & (SLOTS - 1)) {
+      if (keys_[slot] == key) return remember(c, indices_[slot]);
+      if (keys_[slot] != 0) continue;
+      if (colours.size() == MOST_COLOURS) return -1;
+      keys_[slot] = key;
+      indices_[slot] = static_cast<std::uint8_t>(colours.size());
+      colours.push_back(c);
+      return remember(c, indices_[slot]);
+    }
+  }
+  std::vector<Rgb> colours;
+
+ private:
+  int remember(Rgb c, int index) {
+    last_ = c;
+    last_index_ = index;
+    return index;
+  }
+  static constexpr unsigned SLOT_BITS = 10;
+  static constexpr std::uint32_t SLOTS = 1U << SLOT_BITS;
+  std::array<std::uint32_t, SLOTS> keys_{};
+  std::array<std::uint8_t, SLOTS> indices_{};
+  Rgb last_;
+  int last_index_ = -1;
+};
+
+// Rows compressed as they come into one zlib stream, so that a page is never
+// held twice uncompressed.
+class Deflater {
+ public:
+  Deflater() : ready_(deflateInit(&stream_, LEVEL) == Z_OK) {}
+  ~Deflater() {
+    if (ready_) deflateEnd(&stream_);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  void add(const std::uint8_t* bytes, std::size_t size) { run(bytes, size, Z_NO_FLUSH); }
+  // The stream, or nothing when zlib failed.
+  std::string finish() {
+    if (run(nullptr, 0, Z_FINISH) != Z_STREAM_END) return {};
+    out_.shrink_to_fit();
+    return std::move(out_);
+  }
+
+ private:
+  int run(const std::uint8_t* bytes, std::size_t size, int flush) {
+    if (!ready_) return Z_STREAM_ERROR;
+    stream_.next_in = bytes;
+    stream_.avail_in = static_cast<uInt>(size);
+    int result = Z_OK;
+    do {
+      std::array<Bytef, 16384> chunk;
+      stream_.next_out = chunk.data();
+      stream_.avail_out = static_cast<uInt>(chunk.size());
+      result = deflate(&stream_, flush);
+      if (result == Z_STREAM_ERROR) {
+        ready_ = false;
+        return result;
+      }
+      out_.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - stream_.avail_out);
+    } while (stream_.avail_out == 0);
+    return result;
+  }
+
+  z_stream stream_{};
+  bool ready_;
+  std::string out_;
+};
+
+int bits_for(std::size_t colours) {
+  if (colours <= 2) return 1;
+  if (colours <= 4) return 2;
+  if (colours <= 16) return 4;
+  return 8;
+}
+
+std::size_t row_bytes(const KeptPage& page) {
+  const auto width = static_cast<std::size_t>(page.width);
+  if (page.palette.empty()) return width * 3;
+  return (width * static_cast<std::size_t>(page.bits) + 7) / 8;
+}
+
+}  // namespace
+
+KeptPage keep_page(const RgbImage& image) {
+  KeptPage page{image.width, image.height, {}, 8, {}};
+  if (image.width <= 0 || image.height <= 0) return page;
+  const auto width = static_cast<std::size_t>(image.width);
+  const auto height = static_cast<std::size_t>(image.height);
+  const std::size_t dots = width * height;
+  if (image.pixels.size() != dots * 3) return page;
+  ColourIndex colours;
+  bool few = true;
+  for (std::size_t i = 0; few && i < dots; ++i) few = colours.index_of(dot(image, i)) >= 0;
+  Deflater deflater;
+  if (!few) {
+    for (std::size_t y = 0; y < height; ++y) deflater.add(&image.pixels[y * width * 3], width * 3);
+    page.deflated = deflater.finish();
+    return page;
+  }
+  page.palette = colours.colours;
+  page.bits = bits_for(page.palette.size());
+  // Indices packed `bits` to a byte from its high end, each row on whole bytes.
+  const auto bits = static_cast<std::size_t>(page.bits);
+  std::vector<std::uint8_t> row(row_bytes(page));
+  for (std::size_t y = 0; y < height; ++y) {
+    std::fill(row.begin(), row.end(), std::uint8_t{0});
+    for (std::size_t x = 0; x < width; ++x) {
+      const int index = colours.index_of(dot(image, y * width + x));
+      const std::size_t bit = x * bits;
+      row[bit / 8] |= static_cast<std::uint8_t>(index << (8 - bits - bit % 8));
+    }
+    deflater.add(row.data(), row.size());
+  }
+  page.deflated = deflater.finish();
+  return page;
+}
+
+RgbImage page_image(const KeptPage& page) {
+  if (page.width <= 0 || page.height <= 0 || page.palette.size() > MOST_COLOURS ||
+      (page.bits != 1 && page.bits != 2 && page.bits != 4 && page.bits != 8)) {
+    return {};
+  }
+  const std::size_t stride = row_bytes(page);
+  std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(page.height));
+  uLongf size = static_cast<uLongf>(rows.size());
+  if (uncompress(rows.data(), &size, reinterpret_cast<const Bytef*>(page.deflated.data()),
+                 static_cast<uLong>(page.deflated.size())) != Z_OK ||
+      size != rows.size()) {
+    return {};
+  }
+  RgbImage image = RgbImage::blank(page.width, page.height);
+  if (page.palette.empty()) {
+    image.pixels = std::move(rows);
+    return image;
+  }
+  const auto bits = static_cast<std::size_t>(page.bits);
+  const unsigned mask = (1U << bits) - 1;
+  for (int y = 0; y < page.height; ++y) {
+    for (int x = 0; x < page.width; ++x) {
+      const std::size_t bit = static_cast<std::size_t>(x) * bits;
+      const std::size_t index =
+          rows[static_cast<std::size_t>(y) * stride + bit / 8] >> (8 - bits - bit % 8) & mask;
+      if (index >= page.palette.size()) return {};
+      image.set(x, y, page.palette[index]);
+    }
+  }
+  return image;
+}
+
+}  // namespace platform
