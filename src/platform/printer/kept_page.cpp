@@ -175,7 +175,8 @@ RgbImage page_image(const KeptPage& page) {
     for (int x = 0; x < page.width; ++x) {
       const std::size_t bit = static_cast<std::size_t>(x) * bits;
       const std::size_t index =
-          rows[static_cast<std::size_t>(y) * stride + bit / 8] >> (8 - bits - bit % 8) & mask;
+          unsigned{rows[static_cast<std::size_t>(y) * stride + bit / 8]} >> (8 - bits - bit % 8) &
+          mask;
       if (index >= page.palette.size()) return {};
       image.set(x, y, page.palette[index]);
     }
