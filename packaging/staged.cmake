@@ -2,7 +2,7 @@
 # Debian package. Strips the program and the printing module as Debian's
 # packaging tools do (the .comment and .note sections too), then takes the
 # package's dependencies from the libraries they link (dpkg-shlibdeps): the
-# program's are Depends; those that only the module needs (libcups, cairo)
+# program's are Depends; those that only the module needs (libcups)
 # are Recommends, since without them the program runs whole and only
 # printing on a CUPS queue falls back to page files, with a line that says
 # why. The font of the printed pages is a dependency too.
