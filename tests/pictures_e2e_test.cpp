@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "harness/fixed_time.h"
-#include "harness/screenshot.h"
 #include "harness/session.h"
 #include "harness/shell.h"
 #include "harness/x_terminal.h"
+#include "platform/graphics/palette.h"
 #include "platform/image/png_file.h"
+#include "platform/terminal/displays/plane_reduction.h"
 
 namespace {
 
@@ -111,30 +112,30 @@ class Window {
   std::optional<harness::XTerminal> x_;
 };
 
-// The dot of a cell `dots` long under the centre of pixel `p` of `pixels`.
-int dot_under(int p, int dots, int pixels) {
-  return (2 * p + 1) * dots / (2 * pixels);
-}
-
-// Pixels of the blank cells of the screen that differ by more than 2 in a
-// channel from the screen image, each cell of `cell` pixels.
+// Pixels of the blank cells of the screen, each cell of `cell` pixels, that
+// differ by more than 2 in a channel from the plane at that size, as the
+// program reduces or enlarges it.
 int wrong_blank_pixels(const platform::RgbImage& shot, const platform::TestMachine& m,
                        platform::DotGeometry cell) {
-  const platform::ImageResult expected = harness::screen_image(m);
-  if (!expected.ok()) return -1;
+  const platform::GraphicsPlane& plane = m.driver.plane();
   const platform::DotGeometry dots = platform::dot_geometry(m.dot_mode);
+  const std::vector<platform::DotSpan> xs = platform::pixel_spans(
+      0, platform::SCREEN_COLUMNS, dots.cell_width, cell.cell_width, plane.width());
+  const std::vector<platform::DotSpan> ys = platform::pixel_spans(
+      0, platform::SCREEN_ROWS, dots.cell_height, cell.cell_height, plane.height());
   int wrong = 0;
   for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
     for (int column = 1; column <= platform::SCREEN_COLUMNS; ++column) {
       const platform::Cell& c = m.screen.cell(row, column);
       if (c.kind != platform::Cell::SINGLE || c.byte != ' ' || c.attributes.reverse) continue;
-      for (int y = 0; y < cell.cell_height; ++y) {
-        for (int x = 0; x < cell.cell_width; ++x) {
-          const platform::Rgb a =
-              shot.at((column - 1) * cell.cell_width + x, (row - 1) * cell.cell_height + y);
-          const platform::Rgb b = expected.image.at(
-              (column - 1) * dots.cell_width + dot_under(x, dots.cell_width, cell.cell_width),
-              (row - 1) * dots.cell_height + dot_under(y, dots.cell_height, cell.cell_height));
+      for (int y = (row - 1) * cell.cell_height; y < row * cell.cell_height; ++y) {
+        for (int x = (column - 1) * cell.cell_width; x < column * cell.cell_width; ++x) {
+          const platform::Rgb a = shot.at(x, y);
+          const std::uint8_t colour = platform::pixel_colour(plane, xs[static_cast<std::size_t>(x)],
+                                                             ys[static_cast<std::size_t>(y)]);
+          const platform::Rgb b =
+              colour == 0 ? platform::background_colour(platform::ImageStyle::SCREEN)
+                          : platform::graphics_colour(platform::ImageStyle::SCREEN, colour);
           wrong += std::abs(a.red - b.red) > 2 || std::abs(a.green - b.green) > 2 ||
                    std::abs(a.blue - b.blue) > 2;
         }

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/terminal/displays/kitty_picture.h"
 #include "platform/terminal/displays/plane_display.h"
+#include "platform/terminal/displays/plane_reduction.h"
 
 namespace platform {
 namespace {
@@ -16,7 +18,9 @@ constexpr int KITTY_IMAGE_ID = 0x746f76;
 // as on the screen.
 class KittyDisplay : public PlaneDisplay {
  public:
-  explicit KittyDisplay(bool painted) : painted_(painted) {}
+  explicit KittyDisplay(const PictureDisplay& display) : painted_(display.painted) {
+    if (display.cell && display.cell->width > 0 && display.cell->height > 0) pixels_ = display.cell;
+  }
 
   bool braille_in_row(int /*row*/, int /*rows*/) const override { return false; }
 
@@ -40,6 +44,11 @@ class KittyDisplay : public PlaneDisplay {
       out += kitty_delete(KITTY_IMAGE_ID);
     } else {
       const int picture_rows = dot_rows / grid.cell.cell_height;
+      // On cells smaller than the plane's the picture comes at their size,
+      // so that the terminal need not scale it down.
+      const PixelSize pixels =
+          pixels_.value_or(PixelSize{grid.cell.cell_width, grid.cell.cell_height});
+      const DotGeometry shown = reduced_cell(grid.cell, pixels);
       KittyPlacement placement{.id = KITTY_IMAGE_ID,
                                .columns = grid.columns,
                                .rows = std::min(grid.rows, picture_rows),
@@ -47,12 +56,12 @@ class KittyDisplay : public PlaneDisplay {
                                .over_backgrounds = painted_};
       if (grid.rows < picture_rows || grid.columns < SCREEN_COLUMNS) {
         placement.source = KittyPlacement::Rectangle{
-            0, 0, std::min(plane.width(), grid.columns * grid.cell.cell_width),
-            std::min(dot_rows, grid.rows * grid.cell.cell_height)};
+            0, 0, std::min(grid.columns, SCREEN_COLUMNS) * shown.cell_width,
+            std::min(grid.rows, picture_rows) * shown.cell_height};
       }
       out += "\x1b[H";
       sent.cursor = PicturesSent::Place{1, 1};
-      append_kitty_picture(out, plane_png(plane, dot_rows), placement);
+      append_kitty_picture(out, pictures_.png(plane, grid.cell, pixels, picture_rows), placement);
     }
     shown_dots_.assign(dots.begin(), dots.end());
     return sent;
@@ -80,15 +89,17 @@ class KittyDisplay : public PlaneDisplay {
   }
 
   bool painted_;
+  std::optional<PixelSize> pixels_;       // of a terminal cell, where it told them
   std::vector<std::uint8_t> shown_dots_;  // the plane as the image shows it
   std::array<bool, SCREEN_ROWS * SCREEN_COLUMNS> covered_{};
   GraphicsPlane uncovered_;
+  KittyPictures pictures_;
 };
 
 }  // namespace
 
 std::unique_ptr<PlaneDisplay> kitty_display(const PictureDisplay& display, int /*rows*/) {
-  return std::make_unique<KittyDisplay>(display.painted);
+  return std::make_unique<KittyDisplay>(display);
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include "platform/graphics/palette.h"
 #include "platform/terminal/displays/paletted_png.h"
+#include "platform/terminal/displays/plane_reduction.h"
 
 namespace platform {
 namespace {
@@ -102,6 +103,27 @@ std::string plane_png(const GraphicsPlane& plane, int dot_rows) {
                        .palette = std::span(palette).first(highest + 1),
                        .transparent = 1},
                       deflated);
+}
+
+const std::string& KittyPictures::png(const GraphicsPlane& plane, DotGeometry cell,
+                                      PixelSize pixels, int cell_rows) {
+  const std::span<const std::uint8_t> dots = plane.dots();
+  if (!png_.empty() && cell_rows == cell_rows_ && pixels == pixels_ &&
+      cell.cell_width == cell_.cell_width && cell.cell_height == cell_.cell_height &&
+      std::equal(dots.begin(), dots.end(), dots_.begin(), dots_.end())) {
+    return png_;
+  }
+  const DotGeometry shown = reduced_cell(cell, pixels);
+  if (shown.cell_width == cell.cell_width && shown.cell_height == cell.cell_height) {
+    png_ = plane_png(plane, cell_rows * cell.cell_height);
+  } else {
+    png_ = plane_png(reduced_plane(plane, cell, pixels, cell_rows), cell_rows * shown.cell_height);
+  }
+  dots_.assign(dots.begin(), dots.end());
+  cell_ = cell;
+  pixels_ = pixels;
+  cell_rows_ = cell_rows;
+  return png_;
 }
 
 void append_kitty_picture(std::string& out, std::string_view png, const KittyPlacement& placement) {

@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/graphics/graphics_plane.h"
+#include "platform/terminal/displays/picture_display.h"
 
 namespace platform {
 
@@ -21,6 +23,24 @@ std::string plane_scanlines(const GraphicsPlane& plane, int dot_rows);
 // The plane's rows down to the end of the last cell row (of `cell_height`
 // dots) that holds a lit dot; 0 when none is lit. Only they need a picture.
 int lit_dot_rows(const GraphicsPlane& plane, int cell_height);
+
+// The PNG of the plane's first `cell_rows` cell rows (cells of `cell` dots)
+// for terminal cells of `pixels`: reduced along each axis where the pixels
+// are fewer than the dots (plane_reduction.h), dot for dot where not. The
+// last one made is given again while the plane's dots, the sizes and the rows
+// stay the same: a repaint or a resize sends the picture already made.
+class KittyPictures {
+ public:
+  const std::string& png(const GraphicsPlane& plane, DotGeometry cell, PixelSize pixels,
+                         int cell_rows);
+
+ private:
+  std::vector<std::uint8_t> dots_;
+  DotGeometry cell_{0, 0};
+  PixelSize pixels_;
+  int cell_rows_ = 0;
+  std::string png_;
+};
 
 // Where a picture goes: at the cursor cell, scaled to `columns` x `rows`
 // cells, with `source` the part of the picture shown (all of it if none).

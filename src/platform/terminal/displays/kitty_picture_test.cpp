@@ -188,6 +188,51 @@ TEST(KittyPicture, LitRowsEndWithTheLastCellRowHoldingALitDot) {
   }
 }
 
+// The picture kept is given again only while nothing it shows changed: a
+// change of a dot, of the terminal's cell or of the rows makes a new one.
+TEST(KittyPicture, PicturesAreMadeAgainOnlyWhenWhatTheyShowChanged) {
+  const DotGeometry cell{8, 16};
+  GraphicsPlane plane;
+  plane.resize(80 * 8, 25 * 16);
+  for (int x = 0; x < plane.width(); ++x) plane.set(x, 20, 6);
+  KittyPictures pictures;
+  const std::string first = pictures.png(plane, cell, {8, 16}, 2);
+  int width = 0, height = 0;
+  rgba_of(first, width, height);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 32);
+  EXPECT_EQ(pictures.png(plane, cell, {8, 16}, 2), first) << "the same picture again";
+  GraphicsPlane copy = plane;
+  EXPECT_EQ(pictures.png(copy, cell, {8, 16}, 2), first) << "the same dots in another plane";
+
+  struct Change {
+    const char* what;
+    int dot_x;  // a dot lit, or -1
+    PixelSize pixels;
+    int rows;
+    int width, height;
+  };
+  const Change changes[] = {
+      {"a dot lit", 5, {8, 16}, 2, 640, 32},
+      {"smaller cells", -1, {6, 13}, 2, 480, 26},
+      {"more rows", -1, {8, 16}, 3, 640, 48},
+      {"larger cells: dot for dot", -1, {10, 20}, 2, 640, 32},
+  };
+  for (const Change& c : changes) {
+    GraphicsPlane changed = plane;
+    if (c.dot_x >= 0) changed.set(c.dot_x, 3, 2);
+    const std::string png = pictures.png(changed, cell, c.pixels, c.rows);
+    const std::vector<std::uint8_t> rgba = rgba_of(png, width, height);
+    EXPECT_EQ(width, c.width) << c.what;
+    EXPECT_EQ(height, c.height) << c.what;
+    if (c.dot_x >= 0) {
+      EXPECT_EQ(rgba[(3 * static_cast<std::size_t>(width) + 5) * 4 + 3], 255) << c.what;
+    }
+    // Back to the first: made again.
+    EXPECT_EQ(pictures.png(plane, cell, {8, 16}, 2), first) << c.what;
+  }
+}
+
 TEST(KittyPicture, CommandsChunkThePayloadWithTheKeysOnTheFirst) {
   struct Case {
     const char* what;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/screen_model.h"
+#include "platform/terminal/displays/plane_reduction.h"
 
 namespace platform {
 namespace {
@@ -15,19 +16,6 @@ constexpr int COLOURS = 16;
 
 bool usable(int side) {
   return side > 0 && side <= MAX_SIXEL_CELL;
-}
-
-// For each of `count` cells of `pixels` pixels, the dot offset of each pixel
-// from the start of the plane: the dot of `dots` under the pixel's centre.
-std::vector<int> dot_of_pixel(int first_cell, int count, int dots, int pixels) {
-  std::vector<int> out;
-  out.reserve(static_cast<std::size_t>(count) * static_cast<std::size_t>(pixels));
-  for (int c = 0; c < count; ++c) {
-    for (int p = 0; p < pixels; ++p) {
-      out.push_back((first_cell + c) * dots + (2 * p + 1) * dots / (2 * pixels));
-    }
-  }
-  return out;
 }
 
 int percent(std::uint8_t level) {
@@ -134,9 +122,10 @@ std::string sixel_picture(const GraphicsPlane& plane, DotGeometry cell, PixelSiz
       !usable(pixels.width) || !usable(pixels.height)) {
     return {};
   }
-  const std::vector<int> xs = dot_of_pixel(0, SCREEN_COLUMNS, cell.cell_width, pixels.width);
-  const std::vector<int> ys =
-      dot_of_pixel(first_row, end_row - first_row, cell.cell_height, pixels.height);
+  const std::vector<DotSpan> xs =
+      pixel_spans(0, SCREEN_COLUMNS, cell.cell_width, pixels.width, plane.width());
+  const std::vector<DotSpan> ys =
+      pixel_spans(first_row, end_row - first_row, cell.cell_height, pixels.height, plane.height());
   const int height = static_cast<int>(ys.size());
 
   std::string out = "\x1bP0;0;0q\"1;1;";
@@ -147,8 +136,8 @@ std::string sixel_picture(const GraphicsPlane& plane, DotGeometry cell, PixelSiz
   for (int top = 0; top < height; top += BAND) {
     encoder.start_band();
     for (int r = 0; r < BAND && top + r < height; ++r) {
-      const int y = ys[static_cast<std::size_t>(top + r)];
-      for (std::size_t x = 0; x < xs.size(); ++x) encoder.put(r, x, plane.at(xs[x], y));
+      const DotSpan y = ys[static_cast<std::size_t>(top + r)];
+      for (std::size_t x = 0; x < xs.size(); ++x) encoder.put(r, x, pixel_colour(plane, xs[x], y));
     }
     if (top > 0) out += '-';
     encoder.append_band(out);

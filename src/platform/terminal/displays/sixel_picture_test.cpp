@@ -60,9 +60,17 @@ bool near(Rgb a, Rgb b) {
          std::abs(a.blue - b.blue) <= 2;
 }
 
-// The dot of `dots` under the centre of pixel `p` of a cell `pixels` wide.
-int dot_under(int p, int dots, int pixels) {
-  return p / pixels * dots + (2 * (p % pixels) + 1) * dots / (2 * pixels);
+// The dots of `dots` a cell that pixel `p` of cells `pixels` wide shows: the
+// one under its centre where the pixels are as many or more, else those whose
+// centres fall on it.
+std::vector<int> dots_of_pixel(int p, int dots, int pixels) {
+  const int cell = p / pixels;
+  if (pixels >= dots) return {cell * dots + (2 * (p % pixels) + 1) * dots / (2 * pixels)};
+  std::vector<int> out;
+  for (int d = 0; d < dots; ++d) {
+    if (static_cast<int>((d + 0.5) * pixels / dots) == p % pixels) out.push_back(cell * dots + d);
+  }
+  return out;
 }
 
 TEST(SixelPicture, DecodesToThePlaneScaledToTheCells) {
@@ -89,15 +97,25 @@ TEST(SixelPicture, DecodesToThePlaneScaledToTheCells) {
     ASSERT_TRUE(d.ok);
     ASSERT_EQ(d.width, 80 * c.pixels.width);
     ASSERT_EQ(d.height, (c.end_row - c.first_row) * c.pixels.height);
+    // Each pixel in the colour of one of its lit dots, or the background
+    // where none is lit. Which colour wins is the reduction's own test.
     int wrong = 0;
     for (int y = 0; y < d.height && wrong < 5; ++y) {
-      const int dot_y =
-          c.first_row * cell.cell_height + dot_under(y, cell.cell_height, c.pixels.height);
+      const std::vector<int> dot_ys =
+          dots_of_pixel(c.first_row * c.pixels.height + y, cell.cell_height, c.pixels.height);
       for (int x = 0; x < d.width && wrong < 5; ++x) {
-        const std::uint8_t index = plane.at(dot_under(x, cell.cell_width, c.pixels.width), dot_y);
-        const Rgb expected = index == 0 ? BACKGROUND : graphics_colour(ImageStyle::SCREEN, index);
-        if (near(d.at(x, y), expected)) continue;
-        ADD_FAILURE() << "pixel " << x << "," << y << " is not colour " << int{index};
+        bool any_lit = false;
+        bool matches = false;
+        for (int dot_y : dot_ys) {
+          for (int dot_x : dots_of_pixel(x, cell.cell_width, c.pixels.width)) {
+            const std::uint8_t index = plane.at(dot_x, dot_y);
+            if (index == 0) continue;
+            any_lit = true;
+            matches = matches || near(d.at(x, y), graphics_colour(ImageStyle::SCREEN, index));
+          }
+        }
+        if (any_lit ? matches : near(d.at(x, y), BACKGROUND)) continue;
+        ADD_FAILURE() << "pixel " << x << "," << y << " is none of its dots' colours";
         ++wrong;
       }
     }
