@@ -30,7 +30,7 @@ bool is_blank(const Cell& cell) {
 }  // namespace
 
 TerminalRenderer::TerminalRenderer(GlyphTable& glyphs)
-    : glyphs_(glyphs), plane_display_(choose_display(display_, rows_)) {}
+    : glyphs_(glyphs), plane_display_(choose_display(display_, rows_, kitty_pictures_)) {}
 
 std::size_t TerminalRenderer::index(int row, int column) {
   return static_cast<std::size_t>(row - 1) * SCREEN_COLUMNS + static_cast<std::size_t>(column - 1);
@@ -45,13 +45,13 @@ void TerminalRenderer::repaint(int rows, int columns) {
   rows_ = std::clamp(rows, 1, SCREEN_ROWS);
   columns_ = std::clamp(columns, 1, SCREEN_COLUMNS);
   clear_first_ = true;
-  plane_display_ = choose_display(display_, rows_);
+  plane_display_ = choose_display(display_, rows_, kitty_pictures_);
 }
 
 void TerminalRenderer::set_picture_display(const PictureDisplay& display) {
   display_ = display;
   clear_first_ = true;
-  plane_display_ = choose_display(display_, rows_);
+  plane_display_ = choose_display(display_, rows_, kitty_pictures_);
 }
 
 void TerminalRenderer::update_braille(const GraphicsPlane& plane) {

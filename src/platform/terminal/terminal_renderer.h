@@ -15,6 +15,7 @@
 #include "platform/graphics/graphics_plane.h"
 #include "platform/screen_model.h"
 #include "platform/terminal/displays/braille.h"
+#include "platform/terminal/displays/kitty_picture.h"
 #include "platform/terminal/displays/picture_display.h"
 #include "platform/terminal/displays/plane_display.h"
 #include "platform/terminal/glyph_table.h"
@@ -114,6 +115,7 @@ class TerminalRenderer {
   Changes changes_;
 
   PictureDisplay display_;
+  KittyPictures kitty_pictures_;  // the last kitty picture, kept across displays
   // The display that shows the plane, chosen anew when the display or the
   // terminal's size changes; and the plane generation its pictures were last
   // compared with.

@@ -18,7 +18,8 @@ constexpr int KITTY_IMAGE_ID = 0x746f76;
 // as on the screen.
 class KittyDisplay : public PlaneDisplay {
  public:
-  explicit KittyDisplay(const PictureDisplay& display) : painted_(display.painted) {
+  KittyDisplay(const PictureDisplay& display, KittyPictures& pictures)
+      : painted_(display.painted), pictures_(pictures) {
     if (display.cell && display.cell->width > 0 && display.cell->height > 0) pixels_ = display.cell;
   }
 
@@ -93,13 +94,14 @@ class KittyDisplay : public PlaneDisplay {
   std::vector<std::uint8_t> shown_dots_;  // the plane as the image shows it
   std::array<bool, SCREEN_ROWS * SCREEN_COLUMNS> covered_{};
   GraphicsPlane uncovered_;
-  KittyPictures pictures_;
+  KittyPictures& pictures_;
 };
 
 }  // namespace
 
-std::unique_ptr<PlaneDisplay> kitty_display(const PictureDisplay& display, int /*rows*/) {
-  return std::make_unique<KittyDisplay>(display);
+std::unique_ptr<PlaneDisplay> kitty_display(const PictureDisplay& display, int /*rows*/,
+                                            KittyPictures& pictures) {
+  return std::make_unique<KittyDisplay>(display, pictures);
 }
 
 }  // namespace platform

@@ -2,11 +2,12 @@
 
 namespace platform {
 
-std::unique_ptr<PlaneDisplay> choose_display(const PictureDisplay& display, int rows) {
+std::unique_ptr<PlaneDisplay> choose_display(const PictureDisplay& display, int rows,
+                                             KittyPictures& kitty_pictures) {
   std::unique_ptr<PlaneDisplay> chosen;
   switch (display.kind) {
     case PictureKind::KITTY:
-      chosen = kitty_display(display, rows);
+      chosen = kitty_display(display, rows, kitty_pictures);
       break;
     case PictureKind::SIXEL:
       chosen = sixel_display(display, rows);

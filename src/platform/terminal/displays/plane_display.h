@@ -64,12 +64,18 @@ class PlaneDisplay {
   virtual std::string restore() const { return {}; }
 };
 
+class KittyPictures;
+
 // The displays; a picture display is none where the terminal cannot show it.
+// The kitty display keeps its pictures in `pictures`, which outlives it: a
+// repaint or a resize chooses the display again and sends the picture made.
 std::unique_ptr<PlaneDisplay> braille_display();
-std::unique_ptr<PlaneDisplay> kitty_display(const PictureDisplay& display, int rows);
+std::unique_ptr<PlaneDisplay> kitty_display(const PictureDisplay& display, int rows,
+                                            KittyPictures& pictures);
 std::unique_ptr<PlaneDisplay> sixel_display(const PictureDisplay& display, int rows);
 
 // The display asked for, or braille where it cannot be shown on `rows` rows.
-std::unique_ptr<PlaneDisplay> choose_display(const PictureDisplay& display, int rows);
+std::unique_ptr<PlaneDisplay> choose_display(const PictureDisplay& display, int rows,
+                                             KittyPictures& kitty_pictures);
 
 }  // namespace platform
