@@ -3,6 +3,7 @@
 // characters that an input method sends in pieces.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -256,6 +257,63 @@ TEST(SlowTerminal, CharactersSplitAcrossReadsAreKept) {
     t.send("\r3\r1\r\r");  // and the current month
     EXPECT_TRUE(t.wait_for("1956年 3月 1日(木) 生まれ")) << t.output.substr(t.output.size() - 600);
   }
+}
+
+// How long a lone Esc at the birthday dialog's year takes to end the
+// program: keys from a pipe, where what is already there decides at once,
+// and from a terminal, where a key's sequence may come in pieces and the
+// byte after an ESC is waited for 25 ms. The quickest of a few runs, so that
+// the machine's load does not decide.
+TEST(LoneEsc, DecidedAtOnceFromAPipeAfter25MsFromATerminal) {
+  const auto from_pipe = []() -> std::chrono::duration<double, std::milli> {
+    int keys[2], out[2];
+    if (pipe(keys) != 0 || pipe(out) != 0) return 1h;
+    const pid_t pid = start_tov(keys[0], out[1], keys[1]);
+    close(keys[0]);
+    close(out[1]);
+    std::string output;
+    const auto read_some = [&] {
+      pollfd p{out[0], POLLIN, 0};
+      char buffer[4096];
+      const ssize_t n = poll(&p, 1, 2000) > 0 ? read(out[0], buffer, sizeof buffer) : 0;
+      if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
+      return n > 0;
+    };
+    while (output.find(harness::sj("西暦年")) == std::string::npos && read_some()) {
+    }
+    std::this_thread::sleep_for(50ms);  // on to its wait
+    const auto esc = Clock::now();
+    const bool written = write(keys[1], "\x1b", 1) == 1;
+    while (read_some()) {
+    }
+    const auto took = Clock::now() - esc;
+    close(keys[1]);
+    close(out[0]);
+    const int status = status_within(pid, 1s);
+    return written && status == 1 ? took : 1h;
+  };
+  const auto from_terminal = []() -> std::chrono::duration<double, std::milli> {
+    harness::PseudoTerminal t({TOV_BINARY, "24"}, ENVIRONMENT);
+    // Every query answered: no reply is owed when the Esc comes.
+    for (const auto& [request, answer] : {std::pair{"\x1b[6n", "\x1b[3;1R"},
+                                          {"\x1b[6n", "\x1b[3;2R"},
+                                          {"\x1b[c\x1b[6n", "\x1b[?62;c\x1b[3;1R"}}) {
+      if (!t.wait_for(request, t.output.size())) return 0ms;
+      t.send(answer);
+    }
+    if (!t.wait_for("西暦年") || !t.wait_quiet(50ms)) return 0ms;
+    const auto esc = Clock::now();
+    t.send("\x1b");
+    return exit_code(t, 2s) == 1 ? Clock::now() - esc : 0ms;
+  };
+  std::chrono::duration<double, std::milli> pipe_quickest = 1h, terminal_quickest = 1h;
+  for (int run = 0; run < 3; ++run) {
+    pipe_quickest = std::min(pipe_quickest, from_pipe());
+    terminal_quickest = std::min(terminal_quickest, from_terminal());
+  }
+  EXPECT_LT(pipe_quickest, 15ms);
+  EXPECT_GE(terminal_quickest, 25ms);
+  EXPECT_LT(terminal_quickest, 500ms);
 }
 
 }  // namespace

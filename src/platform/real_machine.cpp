@@ -79,12 +79,12 @@ TerminalStart start_terminal() {
   start.utf8_locale = locale_is_utf8();
   start.composed = start.utf8_locale && isatty(STDOUT_FILENO);
   terminal_modes::install_signal_handlers(start.composed);
-  const bool keyboard_is_terminal = terminal_modes::enter_raw_mode(STDIN_FILENO);
+  start.keyboard_terminal = terminal_modes::enter_raw_mode(STDIN_FILENO);
   if (start.composed) {
     const DisplaySettings settings = display_settings(environment_variable);
     terminal_modes::write_all(STDERR_FILENO, settings.complaint);
     DisplayReplies replies;
-    if (keyboard_is_terminal) {
+    if (start.keyboard_terminal) {
       const WidthProbe probe =
           probe_ambiguous_width(STDIN_FILENO, STDOUT_FILENO, PROBE_TIMEOUT_MS, start.typed_ahead);
       start.width = probe.width;
@@ -286,9 +286,12 @@ void RealMachine::owe_reply(std::uint8_t final_byte) {
   reply_deadline_ms_ = monotonic_ms() + LATE_REPLY_MS;
 }
 
-// How long an ESC, or a character begun, waits for the byte after it.
+// How long an ESC, or a character begun, waits for the byte after it. Keys
+// that come from no terminal (a pipe, a file) come in the pieces they were
+// written in: what is already there decides what an ESC is.
 int RealMachine::escape_wait_ms() const {
   if (keys_.character_begun()) return CHARACTER_WAIT_MS;
+  if (!start_.keyboard_terminal) return 0;
   if (!keys_.reply_expected()) return ESCAPE_WAIT_MS;
   return static_cast<int>(
       std::clamp<std::int64_t>(reply_deadline_ms_ - monotonic_ms(), ESCAPE_WAIT_MS, LATE_REPLY_MS));

@@ -31,6 +31,7 @@ class CupsPrinter;
 struct TerminalStart {
   bool utf8_locale = false;
   bool composed = false;
+  bool keyboard_terminal = false;  // standard input is a terminal, in raw mode
   AmbiguousWidth width = AmbiguousWidth::UNKNOWN;
   PictureDisplay display;
   std::string typed_ahead;
