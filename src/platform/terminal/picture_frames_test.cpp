@@ -137,6 +137,27 @@ TEST(KittyFrames, SmallTerminalGetsThePartThatFits) {
   EXPECT_NE(f.show().find(",c=40,r=10,x=0,y=0,w=320,h=160,z="), std::string::npos);
 }
 
+// A terminal of one row shows braille in every display: a sixel picture on
+// its only row would scroll, and a kitty picture there would stand alone.
+// Given rows again, the display shows its pictures.
+TEST(KittyFrames, OneRowShowsBrailleAsEveryDisplayDoes) {
+  for (const auto& [rows, columns] : {std::pair{1, 1}, std::pair{1, 80}}) {
+    SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
+    std::vector<std::string> frames;
+    for (const PictureDisplay& display : {PictureDisplay{}, kitty(), sixel()}) {
+      Frames f(display, rows, columns);
+      f.light_rows(1, 3);
+      frames.push_back(f.show("\x1b[1;3Htext"));
+      f.renderer.repaint(25, 80);
+      const std::string resized = f.show();
+      EXPECT_EQ(display.kind == PictureKind::BRAILLE, has_braille(resized));
+    }
+    EXPECT_TRUE(has_braille(frames[0]));
+    EXPECT_EQ(frames[1], frames[0]) << "kitty";
+    EXPECT_EQ(frames[2], frames[0]) << "sixel";
+  }
+}
+
 TEST(KittyFrames, EveryEndDeletesTheImageAfterEndingACutCommand) {
   Frames k(kitty());
   EXPECT_EQ(k.renderer.restore_sequence().substr(0, 2), "\x1b\\");

@@ -99,8 +99,10 @@ class KittyDisplay : public PlaneDisplay {
 
 }  // namespace
 
-std::unique_ptr<PlaneDisplay> kitty_display(const PictureDisplay& display, int /*rows*/,
+// A terminal of one row shows braille, as the sixel display does there.
+std::unique_ptr<PlaneDisplay> kitty_display(const PictureDisplay& display, int rows,
                                             KittyPictures& pictures) {
+  if (rows < 2) return nullptr;
   return std::make_unique<KittyDisplay>(display, pictures);
 }
 
