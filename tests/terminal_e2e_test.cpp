@@ -366,22 +366,32 @@ TEST_F(TerminalTest, EveryEndRestoresTheTerminal) {
   }
 }
 
-// Stopped from outside and continued, under a shell with job control that
-// writes on the screen and sets cooked mode meanwhile: SIGTSTP gives the
-// terminal back before the program stops (SIGSTOP cannot be caught); once
-// continued, the program takes raw mode again and repaints the screen.
+// Stopped and continued, under a shell with job control that writes on the
+// screen and sets cooked mode meanwhile: SIGTSTP, from outside or from the
+// terminal's suspend key (Ctrl-Z), gives the terminal back before the program
+// stops (SIGSTOP cannot be caught); once continued, the program takes raw
+// mode again and repaints the screen.
 TEST_F(TerminalTest, StoppedAndContinuedGivesBackAndRetakesTheTerminal) {
-  for (int signal : {SIGTSTP, SIGSTOP}) {
-    SCOPED_TRACE(signal);
+  const struct {
+    const char* name;
+    int signal;  // sent from outside; 0: the suspend key typed
+    bool gives_back;
+  } stops[] = {{"SIGTSTP", SIGTSTP, true}, {"SIGSTOP", SIGSTOP, false}, {"Ctrl-Z", 0, true}};
+  for (const auto& stop : stops) {
+    SCOPED_TRACE(stop.name);
     Terminal t("24 1956,3,1", 80, 25, "set -m\n",
                "stty -g > modes-stopped\nprintf 'SHELL WAS HERE'\nstty sane\n"
                "while [ ! -e go ]; do sleep 0.05; done\nfg > /dev/null\n");
     ASSERT_TRUE(reach_chart(t));
     const pid_t pid = t.program();
     ASSERT_GT(pid, 0);
-    ASSERT_EQ(kill(pid, signal), 0);
+    if (stop.signal != 0) {
+      ASSERT_EQ(kill(pid, stop.signal), 0);
+    } else {
+      t.keys("C-z");
+    }
     ASSERT_TRUE(t.wait_for("SHELL WAS HERE")) << t.shown();
-    if (signal == SIGTSTP) {
+    if (stop.gives_back) {
       EXPECT_TRUE(t.cursor().visible);
       EXPECT_TRUE(t.wrapping());
       EXPECT_EQ(read_file(t.file("modes-stopped")), read_file(t.file("modes-before")));

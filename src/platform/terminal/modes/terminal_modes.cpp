@@ -225,7 +225,12 @@ void write_all(int fd, std::string_view bytes) {
 bool enter_raw_mode(int fd) {
   if (!isatty(fd) || tcgetattr(fd, &saved_modes) != 0) return false;
   raw_modes = saved_modes;
-  raw_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  // The terminal's signal keys stay but for the interrupt and quit keys:
+  // Ctrl-C is a key of the program's own, and the suspend key (Ctrl-Z)
+  // stops it as a shell's user expects.
+  raw_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  raw_modes.c_cc[VINTR] = _POSIX_VDISABLE;
+  raw_modes.c_cc[VQUIT] = _POSIX_VDISABLE;
   raw_modes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
   raw_modes.c_cc[VMIN] = 1;
   raw_modes.c_cc[VTIME] = 0;

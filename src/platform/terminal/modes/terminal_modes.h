@@ -13,7 +13,8 @@ namespace platform::terminal_modes {
 // Writes all the bytes to `fd`, unless it fails; safe in a signal handler.
 void write_all(int fd, std::string_view bytes);
 
-// Raw mode on a keyboard terminal: no echo, not canonical, Ctrl-C as byte 3.
+// Raw mode on a keyboard terminal: no echo, not canonical, Ctrl-C as byte 3,
+// the suspend key (Ctrl-Z) stopping the program as SIGTSTP does.
 // False when `fd` is no terminal.
 bool enter_raw_mode(int fd);
 
