@@ -1,6 +1,9 @@
 #include "platform/printer/print_module.h"
 
 #include <dlfcn.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <filesystem>
 
@@ -26,7 +29,17 @@ std::vector<fs::path> module_places() {
           (directory / TOV_PRINT_MODULE_DIR / PRINT_MODULE_FILE).lexically_normal()};
 }
 
+// The heap keeps what the run's pages were made in for later pages; given
+// back before the module comes, the module's libraries and the worker's own
+// heap do not add to it.
+void return_free_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 Module load_module() {
+  return_free_memory();
   const std::vector<fs::path> places = module_places();
   if (places.empty()) return {nullptr, "the program's own file cannot be found"};
   std::string why_not = std::string("the printing module ") + PRINT_MODULE_FILE +
