@@ -1,7 +1,8 @@
 // A whole print run as the user waits for it: twelve months drawn and each
 // written as a page, at the default dot mode and at the largest; the same
 // run kept for a print queue, which the user does not wait to be sent; and
-// the PDF document of those twelve pages that the queue's worker makes.
+// the PDF document of those twelve pages that the queue's worker makes, and
+// one of them kept.
 #include <benchmark/benchmark.h>
 
 #include "harness/kept_runs.h"
@@ -65,5 +66,19 @@ void pdf_of_twelve_months(benchmark::State& state) {
   }
 }
 BENCHMARK(pdf_of_twelve_months)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// One chart page kept for a queue: its colours found and its dots compressed.
+void keep_page_of_a_chart(benchmark::State& state) {
+  const platform::PrintRun run =
+      twelve_pages(std::string(DOT_MODE_WORDS[state.range(0)]) + " 1956,3,1", nullptr);
+  const platform::RgbImage page =
+      run.pages.empty() ? platform::RgbImage{} : platform::page_image(run.pages[0]);
+  for (auto _ : state) {
+    const platform::KeptPage kept = platform::keep_page(page);
+    if (kept.deflated.empty()) state.SkipWithError("not kept");
+    benchmark::DoNotOptimize(kept);
+  }
+}
+BENCHMARK(keep_page_of_a_chart)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,46 +15,50 @@ constexpr std::size_t MOST_COLOURS = 256;
 // them a little larger than level 6 in a third of the time.
 constexpr int LEVEL = 3;
 
-std::uint32_t packed(Rgb c) {
-  return std::uint32_t{c.red} << 16 | std::uint32_t{c.green} << 8 | c.blue;
-}
-
-Rgb dot(const RgbImage& image, std::size_t i) {
-  return {image.pixels[3 * i], image.pixels[3 * i + 1], image.pixels[3 * i + 2]};
+// A dot's colour as one number, red in the high byte.
+std::uint32_t packed_dot(const RgbImage& image, std::size_t i) {
+  const std::uint8_t* p = &image.pixels[3 * i];
+  return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
 }
 
 // The image's colours in the order met, and each one's index among them;
-// nothing past MOST_COLOURS.
+// nothing past MOST_COLOURS. Dots mostly repeat the one before, which is
+// answered first.
 class ColourIndex {
  public:
   // The colour's index, or -1 when the colours are too many.
-  int index_of(Rgb c) {
-    if (last_index_ >= 0 && c == last_) return last_index_;
-    const std::uint32_t key = packed(c) + 1;
-    for (std::uint32_t slot = key * 2654435761U >> (32 - SLOT_BITS);;
-         slot = (slot + 1) & (SLOTS - 1)) {
-      if (keys_[slot] == key) return remember(c, indices_[slot]);
-      if (keys_[slot] != 0) continue;
-      if (colours.size() == MOST_COLOURS) return -1;
-      keys_[slot] = key;
-      indices_[slot] = static_cast<std::uint8_t>(colours.size());
-      colours.push_back(c);
-      return remember(c, indices_[slot]);
-    }
+  int index_of(std::uint32_t colour) {
+    if (colour == last_colour_) return last_index_;
+    last_index_ = look_up(colour);
+    last_colour_ = last_index_ >= 0 ? colour : NONE;
+    return last_index_;
   }
   std::vector<Rgb> colours;
 
  private:
-  int remember(Rgb c, int index) {
-    last_ = c;
-    last_index_ = index;
-    return index;
-  }
+  static constexpr std::uint32_t NONE = 0xFFFFFFFF;  // no colour of 24 bits
   static constexpr unsigned SLOT_BITS = 10;
   static constexpr std::uint32_t SLOTS = 1U << SLOT_BITS;
+
+  int look_up(std::uint32_t colour) {
+    const std::uint32_t key = colour + 1;
+    for (std::uint32_t slot = key * 2654435761U >> (32 - SLOT_BITS);;
+         slot = (slot + 1) & (SLOTS - 1)) {
+      if (keys_[slot] == key) return indices_[slot];
+      if (keys_[slot] != 0) continue;
+      if (colours.size() == MOST_COLOURS) return -1;
+      keys_[slot] = key;
+      indices_[slot] = static_cast<std::uint8_t>(colours.size());
+      colours.push_back({static_cast<std::uint8_t>(colour >> 16),
+                         static_cast<std::uint8_t>(colour >> 8 & 0xFF),
+                         static_cast<std::uint8_t>(colour & 0xFF)});
+      return indices_[slot];
+    }
+  }
+
   std::array<std::uint32_t, SLOTS> keys_{};
   std::array<std::uint8_t, SLOTS> indices_{};
-  Rgb last_;
+  std::uint32_t last_colour_ = NONE;
   int last_index_ = -1;
 };
 
@@ -124,26 +128,36 @@ KeptPage keep_page(const RgbImage& image) {
   const auto height = static_cast<std::size_t>(image.height);
   const std::size_t dots = width * height;
   if (image.pixels.size() != dots * 3) return page;
+  // The dots' indices first, in one byte each: the pixels are read once.
   ColourIndex colours;
+  std::vector<std::uint8_t> indices(dots);
   bool few = true;
-  for (std::size_t i = 0; few && i < dots; ++i) few = colours.index_of(dot(image, i)) >= 0;
+  for (std::size_t i = 0; few && i < dots; ++i) {
+    const int index = colours.index_of(packed_dot(image, i));
+    few = index >= 0;
+    indices[i] = static_cast<std::uint8_t>(index);
+  }
   Deflater deflater;
   if (!few) {
     for (std::size_t y = 0; y < height; ++y) deflater.add(&image.pixels[y * width * 3], width * 3);
     page.deflated = deflater.finish();
     return page;
   }
-  page.palette = colours.colours;
+  page.palette = std::move(colours.colours);
   page.bits = bits_for(page.palette.size());
   // Indices packed `bits` to a byte from its high end, each row on whole bytes.
   const auto bits = static_cast<std::size_t>(page.bits);
   std::vector<std::uint8_t> row(row_bytes(page));
   for (std::size_t y = 0; y < height; ++y) {
+    const std::uint8_t* from = &indices[y * width];
+    if (bits == 8) {
+      deflater.add(from, width);
+      continue;
+    }
     std::fill(row.begin(), row.end(), std::uint8_t{0});
     for (std::size_t x = 0; x < width; ++x) {
-      const int index = colours.index_of(dot(image, y * width + x));
       const std::size_t bit = x * bits;
-      row[bit / 8] |= static_cast<std::uint8_t>(index << (8 - bits - bit % 8));
+      row[bit / 8] |= static_cast<std::uint8_t>(from[x] << (8 - bits - bit % 8));
     }
     deflater.add(row.data(), row.size());
   }
