@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace platform {
@@ -46,14 +47,21 @@ std::string convert(iconv_t cd, std::string_view in, std::string_view replacemen
   return out;
 }
 
+// ASCII is the same in both encodings: no converter is opened for it.
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
 }  // namespace
 
 std::string cp932_to_utf8(std::string_view bytes) {
+  if (is_ascii(bytes)) return std::string(bytes);
   static const iconv_t to_utf8 = iconv_open("UTF-8", "CP932");
   return convert(to_utf8, bytes, "\xEF\xBF\xBD");
 }
 
 std::string utf8_to_cp932(std::string_view text) {
+  if (is_ascii(text)) return std::string(text);
   static const iconv_t to_cp932 = iconv_open("CP932", "UTF-8");
   return convert(to_cp932, text, "");
 }

@@ -74,7 +74,10 @@ WindowSize window_size() {
 // Locale, raw keyboard, signal handlers and, on a UTF-8 terminal, the width
 // it gives ambiguous-width characters and the way it shows the graphics plane.
 TerminalStart start_terminal() {
-  std::setlocale(LC_ALL, "");
+  // The character set and the system's messages are all the program takes
+  // from the locale; loading the rest of it costs a tenth of the start.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   TerminalStart start;
   start.utf8_locale = locale_is_utf8();
   start.composed = start.utf8_locale && isatty(STDOUT_FILENO);

@@ -23,12 +23,13 @@ void GraphicsPlane::resize(int width, int height) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);
   dots_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
-  ++generation_;
+  blank_generation_ = ++generation_;
 }
 
+// A plane not drawn on since it was last blank is not filled again.
 void GraphicsPlane::clear() {
-  std::fill(dots_.begin(), dots_.end(), std::uint8_t{0});
-  ++generation_;
+  if (generation_ != blank_generation_) std::fill(dots_.begin(), dots_.end(), std::uint8_t{0});
+  blank_generation_ = ++generation_;
 }
 
 std::uint8_t GraphicsPlane::at(int x, int y) const {

@@ -35,6 +35,7 @@ class GraphicsPlane {
   int height_ = 0;
   std::vector<std::uint8_t> dots_;
   std::uint64_t generation_ = 0;
+  std::uint64_t blank_generation_ = 0;  // the last generation known all unlit
 };
 
 }  // namespace platform

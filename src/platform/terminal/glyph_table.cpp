@@ -32,10 +32,16 @@ bool has_block_element(std::string_view utf8) {
 
 }  // namespace
 
-GlyphTable::GlyphTable(AmbiguousWidth width) : width_(width) {
-  for (std::size_t b = 0; b < single_.size(); ++b) {
-    single_[b] = cp932_to_utf8(std::string(1, static_cast<char>(b)));
+GlyphTable::GlyphTable(AmbiguousWidth width) : width_(width) {}
+
+const std::string& GlyphTable::single(std::uint8_t byte) {
+  if (!singles_made_) {
+    for (std::size_t b = 0; b < single_.size(); ++b) {
+      single_[b] = cp932_to_utf8(std::string(1, static_cast<char>(b)));
+    }
+    singles_made_ = true;
   }
+  return single_[byte];
 }
 
 const DoubleByteGlyph& GlyphTable::double_byte(std::uint8_t lead, std::uint8_t trail) {

@@ -26,13 +26,14 @@ class GlyphTable {
 
   // A single-byte character (ASCII or half-width katakana); control codes
   // are themselves.
-  const std::string& single(std::uint8_t byte) const { return single_[byte]; }
+  const std::string& single(std::uint8_t byte);
   // A double-byte character, with what keeps it two columns wide.
   const DoubleByteGlyph& double_byte(std::uint8_t lead, std::uint8_t trail);
 
  private:
   AmbiguousWidth width_;
-  std::array<std::string, 256> single_;
+  std::array<std::string, 256> single_;  // made at the first use: a pipe needs none
+  bool singles_made_ = false;
   std::unordered_map<std::uint16_t, DoubleByteGlyph> double_;
 };
 
