@@ -259,11 +259,11 @@ TEST(SlowTerminal, CharactersSplitAcrossReadsAreKept) {
   }
 }
 
-// How long a lone Esc at the birthday dialog's year takes to end the
-// program: keys from a pipe, where what is already there decides at once,
-// and from a terminal, where a key's sequence may come in pieces and the
-// byte after an ESC is waited for 25 ms. The quickest of a few runs, so that
-// the machine's load does not decide.
+// How long a lone Esc at the birthday dialog's year takes to bring the
+// farewell (its bell): keys from a pipe, where what is already there decides
+// at once, and from a terminal, where a key's sequence may come in pieces
+// and the byte after an ESC is waited for 25 ms. The quickest of a few runs,
+// so that the machine's load does not decide.
 TEST(LoneEsc, DecidedAtOnceFromAPipeAfter25MsFromATerminal) {
   const auto from_pipe = []() -> std::chrono::duration<double, std::milli> {
     int keys[2], out[2];
@@ -282,11 +282,14 @@ TEST(LoneEsc, DecidedAtOnceFromAPipeAfter25MsFromATerminal) {
     while (output.find(harness::sj("西暦年")) == std::string::npos && read_some()) {
     }
     std::this_thread::sleep_for(50ms);  // on to its wait
+    const std::size_t before = output.size();
     const auto esc = Clock::now();
     const bool written = write(keys[1], "\x1b", 1) == 1;
-    while (read_some()) {
+    while (output.find('\a', before) == std::string::npos && read_some()) {
     }
     const auto took = Clock::now() - esc;
+    while (read_some()) {
+    }
     close(keys[1]);
     close(out[0]);
     const int status = status_within(pid, 1s);
@@ -302,9 +305,12 @@ TEST(LoneEsc, DecidedAtOnceFromAPipeAfter25MsFromATerminal) {
       t.send(answer);
     }
     if (!t.wait_for("西暦年") || !t.wait_quiet(50ms)) return 0ms;
+    const std::size_t before = t.output.size();
     const auto esc = Clock::now();
     t.send("\x1b");
-    return exit_code(t, 2s) == 1 ? Clock::now() - esc : 0ms;
+    if (!t.wait_for("\a", before)) return 0ms;
+    const auto took = Clock::now() - esc;
+    return exit_code(t, 2s) == 1 ? took : 0ms;
   };
   std::chrono::duration<double, std::milli> pipe_quickest = 1h, terminal_quickest = 1h;
   for (int run = 0; run < 3; ++run) {
