@@ -39,16 +39,17 @@ struct Answers {
 // types keys with the replies.
 class PtyProgram {
  public:
-  PtyProgram(const std::vector<std::string>& arguments, Answers answers)
+  PtyProgram(const std::vector<std::string>& arguments, Answers answers,
+             const std::vector<std::string>& environment = {})
       : answers_(std::move(answers)),
         start_(Clock::now()),
-        terminal_(argv(arguments), ENVIRONMENT) {}
+        terminal_(argv(arguments), with_environment(environment)) {}
 
-  // Reads the output, answering the queries, until it holds `text`, the
-  // program ends, or 10 s pass.
-  bool pump(const std::string& text = "") {
+  // Reads the output, answering the queries, until it holds `text` at `from`
+  // or after, the program ends, or 10 s pass.
+  bool pump(const std::string& text = "", std::size_t from = 0) {
     const auto limit = Clock::now() + 10s;
-    while (text.empty() || output().find(text) == std::string::npos) {
+    while (text.empty() || output().find(text, from) == std::string::npos) {
       auto wait = limit - Clock::now();
       if (due_ && *due_ - Clock::now() < wait) wait = *due_ - Clock::now();
       const std::size_t n = terminal_.read_for(std::chrono::ceil<std::chrono::milliseconds>(wait));
@@ -69,6 +70,8 @@ class PtyProgram {
   // Keys typed with the replies to the display queries.
   void type_with_replies(const std::string& keys) { keys_ = keys; }
   void signal(int number) const { kill(terminal_.pid(), number); }
+  void send(const std::string& bytes) const { terminal_.send(bytes); }
+  void resize(int columns, int rows) const { terminal_.resize(columns, rows); }
   // Reads to the end; the exit status.
   int finish() {
     pump();
@@ -81,6 +84,11 @@ class PtyProgram {
   Clock::duration took{};
 
  private:
+  static std::vector<std::string> with_environment(const std::vector<std::string>& more) {
+    std::vector<std::string> environment = ENVIRONMENT;
+    environment.insert(environment.end(), more.begin(), more.end());
+    return environment;
+  }
   static std::vector<std::string> argv(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{TOV_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -117,6 +125,28 @@ class PtyProgram {
 
 long long ms(Clock::duration d) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
+// The pixel width of the first kitty picture at `from` or after, read from
+// its PNG's header; 0 where there is none.
+int kitty_picture_width(const std::string& output, std::size_t from) {
+  const std::size_t start = output.find("\x1b_Ga=T", from);
+  const std::size_t data = output.find(';', start);
+  if (start == std::string::npos || data == std::string::npos || data + 33 > output.size()) {
+    return 0;
+  }
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<unsigned> bytes;
+  for (std::size_t i = 0; i < 32; i += 4) {
+    unsigned group = 0;
+    for (std::size_t j = 0; j < 4; ++j) {
+      group = group << 6 | static_cast<unsigned>(alphabet.find(output[data + 1 + i + j]) & 63);
+    }
+    bytes.insert(bytes.end(), {group >> 16 & 255, group >> 8 & 255, group & 255});
+  }
+  // The width is the first field of IHDR, after the signature and the
+  // chunk's length and type.
+  return static_cast<int>(bytes[16] << 24 | bytes[17] << 16 | bytes[18] << 8 | bytes[19]);
 }
 
 // A usage error ends the program right after the start: the whole process's
@@ -192,6 +222,31 @@ TEST(DisplayProbeE2e, CtrlCEndsAReplyStringThatNeverEnds) {
     EXPECT_EQ(p.finish(), 0) << testing::PrintToString(replies);
     EXPECT_LT(ms(p.took), 2000) << testing::PrintToString(replies);
   }
+}
+
+// kitty pictures are made at the terminal's cell size. A resize may come with
+// another font: the cell size is asked again, and the next picture takes the
+// size the terminal tells.
+TEST(DisplayProbeE2e, KittyResizeAsksTheCellSizeAgain) {
+  PtyProgram p({"1956,3,1"}, {}, {"TOV_GRAPHICS=kitty"});  // cells of 8 x 17 pixels
+  p.type_with_replies("\r\r");
+  ASSERT_TRUE(p.pump("\x1b_Ga=T")) << p.output();
+  ASSERT_TRUE(p.pump("\x1b[?2026l", p.output().find("\x1b_Ga=T")));
+  EXPECT_EQ(kitty_picture_width(p.output(), 0), 80 * 8);
+  const std::size_t before = p.output().size();
+  p.resize(80, 24);
+  ASSERT_TRUE(p.pump("\x1b[16t\x1b[c", before)) << "the cell size is not asked again";
+  // The repaint's picture, in the size known before.
+  const std::size_t asked = p.output().find("\x1b[16t\x1b[c", before);
+  ASSERT_TRUE(p.pump("\x1b[?2026l", asked));
+  EXPECT_EQ(kitty_picture_width(p.output(), asked), 80 * 8);
+  const std::size_t answered = p.output().size();
+  p.send("\x1b[6;13;6t" + DA1);
+  ASSERT_TRUE(p.pump("\x1b_Ga=T", answered)) << "no picture in the new size";
+  ASSERT_TRUE(p.pump("\x1b[?2026l", p.output().find("\x1b_Ga=T", answered)));
+  EXPECT_EQ(kitty_picture_width(p.output(), answered), 80 * 6);
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.finish(), 128 + SIGTERM);
 }
 
 }  // namespace

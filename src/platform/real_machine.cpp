@@ -240,14 +240,18 @@ void RealMachine::present(bool final) {
   terminal_modes::write_frame(out);
 }
 
-// A resize may come with another font size: sixel frames are braille until
-// the terminal tells its cell size again. The device attributes asked after
-// it tell that no answer is coming, and the size known before stays.
+// A resize may come with another font size, and the pictures are made at the
+// terminal's cell size: it is asked again. Sixel frames are braille until the
+// terminal tells it; a kitty picture keeps the size known before, scaled by
+// the terminal. The device attributes asked after it tell that no answer is
+// coming, and the size known before stays.
 void RealMachine::ask_cell_size(std::string& out) {
-  if (start_.display.kind != PictureKind::SIXEL) return;
+  const PictureKind kind = start_.display.kind;
+  if (kind != PictureKind::SIXEL && kind != PictureKind::KITTY) return;
   out += "\x1b[16t\x1b[c";
   owe_reply('c');
   cell_size_asked_ = true;
+  if (kind == PictureKind::KITTY) return;
   PictureDisplay waiting = start_.display;
   waiting.cell.reset();
   renderer_.set_picture_display(waiting);

@@ -102,6 +102,16 @@ void PseudoTerminal::send(std::string_view bytes) const {
   if (write(master_, bytes.data(), bytes.size()) < 0) return;
 }
 
+void PseudoTerminal::resize(int columns, int rows) const {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+  // The terminal is not the program's controlling one: the kernel does not
+  // signal it.
+  kill(pid_, SIGWINCH);
+}
+
 bool PseudoTerminal::ended() const {
   siginfo_t info{};
   return pid_ <= 0 ||

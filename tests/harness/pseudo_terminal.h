@@ -38,6 +38,9 @@ class PseudoTerminal {
   void read_pending();
   // Bytes as the terminal sends them: keys, or answers to its requests.
   void send(std::string_view bytes) const;
+  // Gives the terminal another size, as a window resized: the program gets
+  // SIGWINCH.
+  void resize(int columns, int rows) const;
   pid_t pid() const { return pid_; }
   // Whether the program has ended (it is still to be waited for).
   bool ended() const;
