@@ -6,11 +6,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "harness/page_files.h"
 #include "platform/graphics/palette.h"
@@ -301,6 +303,56 @@ TEST_F(Printer, AHiddenNameTakenByAnotherFileGivesNoPageName) {
         break;
     }
   }
+}
+
+// Another user in a shared directory that is not sticky swaps each hidden
+// file of a page for a file of theirs (a symlink to their file where the
+// filesystem has symlinks), as fast as they can, while pages are printed:
+// no page name ever becomes theirs, nor is their file written, and a page
+// that loses its file rings the bell. Also on FAT, where pages have hidden
+// names.
+TEST_F(Printer, PagesRacedForInASharedDirectoryAreTheProgramsOwnOrRingTheBell) {
+  constexpr int PAGES = 20;
+  harness::FatDirectory fat;
+  harness::ScratchDirectory elsewhere;
+  const fs::path victim = elsewhere.path() / "victim";
+  const std::pair<const char*, fs::path> filesystems[] = {{"here", directory_.path()},
+                                                          {"FAT", fat.path()}};
+  for (const auto& [name, directory] : filesystems) {
+    if (directory.empty()) continue;
+    SCOPED_TRACE(name);
+    std::ofstream(victim) << "someone's file";
+    std::error_code no_modes;  // FAT has no modes: anyone may write
+    fs::permissions(directory, fs::perms::all, no_modes);
+    std::atomic<bool> printing{true};
+    std::thread attacker([&, directory = directory] {
+      const fs::path planted = directory / "planted";
+      const std::string hidden_prefix = ".tov-print-" + std::to_string(::getpid()) + "-";
+      std::error_code error;
+      while (printing) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+          const fs::path hidden = directory / (hidden_prefix + std::to_string(attempt) + ".tmp");
+          if (!fs::is_regular_file(fs::symlink_status(hidden, error))) continue;
+          fs::create_symlink(victim, planted, error);
+          if (error) std::ofstream(planted) << "someone's file";
+          fs::rename(planted, hidden, error);
+        }
+      }
+    });
+    int bells = 0;
+    platform::PrinterService service(screen_, plane_, directory, [&] { ++bells; });
+    for (int i = 0; i < PAGES; ++i) copy(service, block(34));
+    printing = false;
+    attacker.join();
+    const std::vector<fs::path> p = harness::page_files(directory);
+    for (const fs::path& page : p) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(page))) << page;
+      EXPECT_EQ(harness::read_png(page).width, 640) << page;
+    }
+    EXPECT_EQ(contents(victim), "someone's file");
+    EXPECT_EQ(static_cast<int>(p.size()) + bells, PAGES);
+  }
+  if (fat.path().empty()) GTEST_SKIP() << "FAT not tried: it needs root, FUSE, fusefat, mkfs.fat";
 }
 
 TEST_F(Printer, InADirectoryThatCannotBeListedNoFileIsReplacedEither) {
