@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/printer/outside_signals.h"
 #include "platform/printer/print_module.h"
 
 namespace platform {
@@ -27,26 +28,6 @@ constexpr std::chrono::milliseconds WRITE_LIMIT{10000};
 constexpr const char* ENDED_REASON = "the program ended before the print server took it";
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads atomics");
-
-// Holds off the signals from outside on this thread while it holds the
-// printer's lock, so that an ending signal never finds the lock taken by the
-// thread its handler runs on; faults still come. Threads started meanwhile
-// keep them off for good.
-class OutsideSignalsHeld {
- public:
-  OutsideSignalsHeld() {
-    sigset_t outside;
-    sigfillset(&outside);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&outside, fault);
-    pthread_sigmask(SIG_BLOCK, &outside, &previous_);
-  }
-  ~OutsideSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  OutsideSignalsHeld(const OutsideSignalsHeld&) = delete;
-  OutsideSignalsHeld& operator=(const OutsideSignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 long long now_ms() {
   timespec t{};
@@ -110,6 +91,8 @@ struct CupsPrinter::State {
 
   const QueueName queue;
   const RunFallback fallback;
+  // The program's thread takes it only with the outside signals held: an
+  // ending signal's handler must never find it taken by its own thread.
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<std::shared_ptr<const PrintRun>> queued;

@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "platform/image/png_file.h"
+#include "platform/printer/outside_signals.h"
 
 namespace platform {
 namespace {
@@ -136,6 +137,8 @@ int move_to_page_name(const std::filesystem::path& hidden, const std::filesystem
     return 0;
   }
   if (errno != EINVAL && errno != ENOSYS) return errno;
+  // An end by a signal between the two would leave the empty file.
+  const OutsideSignalsHeld held;
   const int fd = ::open(page.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
   ::close(fd);
