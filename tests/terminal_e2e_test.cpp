@@ -307,6 +307,44 @@ TEST_F(TerminalTest, SixelResizeAsksTheCellSizeAgain) {
       << "braille until the terminal has answered";
 }
 
+// A TOV_GRAPHICS the program does not know is named once the terminal is
+// given back, whatever the end, on the line above the shell's prompt: told
+// at start, the title's clear wiped it before anyone could read it.
+TEST_F(TerminalTest, UnknownGraphicsSettingIsToldAfterEveryEnd) {
+  const struct {
+    const char* end;
+    bool at_chart;    // or at the birthday confirmation
+    const char* key;  // null: SIGTERM
+    int status;
+    std::size_t shell_lines;  // the shell's own above its prompt ("Terminated")
+  } ends[] = {{"the farewell", false, "Escape", 1, 0},
+              {"Ctrl-C at the chart", true, "C-c", 0, 0},
+              {"SIGTERM", false, nullptr, 128 + SIGTERM, 1}};
+  const std::string told =
+      "tov: TOV_GRAPHICS=sixels is none of kitty, sixel, braille, auto; the terminal decides";
+  for (const auto& e : ends) {
+    SCOPED_TRACE(e.end);
+    Terminal t("24 1956,3,1", 100, 25, "TOV_GRAPHICS=sixels ");  // the line is 85 wide
+    ASSERT_TRUE(e.at_chart ? reach_chart(t) : t.wait_for(CONFIRMATION)) << t.shown();
+    if (e.key != nullptr) {
+      t.keys(e.key);
+    } else {
+      const pid_t pid = t.program();
+      ASSERT_GT(pid, 0);
+      ASSERT_EQ(kill(pid, SIGTERM), 0);
+    }
+    const std::string prompt = "PROMPT" + std::to_string(e.status);
+    ASSERT_TRUE(t.wait_for(prompt)) << t.shown();
+    const std::vector<std::string> rows = t.rows();
+    std::size_t at = 1;
+    while (at < rows.size() && rows[at].find(prompt) == std::string::npos) ++at;
+    ASSERT_LT(at, rows.size());
+    ASSERT_GT(at, e.shell_lines + 1);
+    EXPECT_EQ(rows[at - 1 - e.shell_lines], told) << t.shown();
+    EXPECT_EQ(t.shown().find(told), t.shown().rfind(told)) << "told once";
+  }
+}
+
 // Every signal whose default action ends the program (SIGXFSZ aside: a write
 // over the file-size limit fails instead), and the keyboard's end.
 TEST_F(TerminalTest, EveryEndRestoresTheTerminal) {

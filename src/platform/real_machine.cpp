@@ -85,7 +85,7 @@ TerminalStart start_terminal() {
   start.keyboard_terminal = terminal_modes::enter_raw_mode(STDIN_FILENO);
   if (start.composed) {
     const DisplaySettings settings = display_settings(environment_variable);
-    terminal_modes::write_all(STDERR_FILENO, settings.complaint);
+    start.complaint = settings.complaint;
     DisplayReplies replies;
     if (start.keyboard_terminal) {
       const WidthProbe probe =
@@ -129,12 +129,15 @@ RealMachine::RealMachine(int argc, char** argv) : start_(start_terminal()) {
 RealMachine::~RealMachine() {
   terminal_modes::restore();
   terminal_modes::at_signal_end(nullptr, nullptr);
+  terminal_modes::write_all(STDERR_FILENO, start_.complaint);
 }
 
-// The pages not yet written at an end by a signal: the print runs the queue
-// has not taken become files, and a page's hidden file goes.
+// An end by a signal: the complaint told, and the pages not yet written: the
+// print runs the queue has not taken become files, and a page's hidden file
+// goes.
 void RealMachine::end_by_signal(void* machine) {
   const auto* m = static_cast<const RealMachine*>(machine);
+  terminal_modes::write_all(STDERR_FILENO, m->start_.complaint);
   if (m->queue_) CupsPrinter::end_now(m->queue_.get());
   remove_hidden_pages();
 }

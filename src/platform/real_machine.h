@@ -35,6 +35,9 @@ struct TerminalStart {
   AmbiguousWidth width = AmbiguousWidth::UNKNOWN;
   PictureDisplay display;
   std::string typed_ahead;
+  // A line on standard error for the user, told once the terminal is given
+  // back: written at start, the title's clear would wipe it unread.
+  std::string complaint;
   // The final byte of the start's last query's reply, where it did not come
   // in time; 0 when every answer came.
   std::uint8_t owed_reply = 0;
