@@ -193,6 +193,9 @@ void CupsPrinter::work(std::shared_ptr<State> state) {
       state->writing = true;
       lock.unlock();
       std::string line = state->write_files(*run, *failure);
+      // Rung while the rescuer still waits for the writing: once it is done
+      // the program may end, and the machine that rings is gone.
+      if (state->fallback.ring_bell) state->fallback.ring_bell();
       lock.lock();
       state->writing = false;
       state->failures.push_back(std::move(line));
@@ -201,7 +204,6 @@ void CupsPrinter::work(std::shared_ptr<State> state) {
     lock.unlock();
     state->changed.notify_all();
     poke(state->attention[1]);
-    if (failure && state->fallback.ring_bell) state->fallback.ring_bell();
     lock.lock();
   }
   state->worker_done = true;
