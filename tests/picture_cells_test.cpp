@@ -97,11 +97,12 @@ Count session_on(PictureKind kind, const char* dot_mode, PixelSize pixels) {
   return count;
 }
 
-// Cells from xterm's 6 x 13 to 16 x 32 pixels, in every dot mode (8 x 8 to
+// Cells from xterm's 6 x 13 to 16 x 32 pixels (mlterm's 10 x 19 among them, whose
+// height six-pixel bands do not divide either), in every dot mode (8 x 8 to
 // 14 x 30 dots a cell): smaller cells are given the plane reduced so that
 // every line stays, larger ones the dots enlarged.
 TEST(PictureCells, EveryLitDotShowsInItsColourOnItsPixel) {
-  const PixelSize cells[] = {{6, 13}, {8, 16}, {9, 18}, {10, 20}, {16, 32}};
+  const PixelSize cells[] = {{6, 13}, {8, 16}, {9, 18}, {10, 19}, {10, 20}, {16, 32}};
   const char* dot_modes[] = {"8 ", "", "24 ", "25 ", "30 "};
   for (PictureKind kind : {PictureKind::KITTY, PictureKind::SIXEL}) {
     for (const char* mode : dot_modes) {

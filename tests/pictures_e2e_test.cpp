@@ -57,14 +57,14 @@ const char* OWN_PROMPT = "printf 'PROMPT%s' $status\n";
 class Window {
  public:
   Window(const std::string& terminal, const std::string& environment = "",
-         const char* prompt = RED_PROMPT) {
+         const char* prompt = RED_PROMPT, const std::string& arguments = ARGUMENTS) {
     char name[] = "/tmp/tov-x-XXXXXX";
     dir_ = ::mkdtemp(name);
     std::ofstream(dir_ / "run.sh")
         << ASK << "ask '\\033[16t\\033[c' da1\n"
         << "stty -g > modes-before\n"
         << "LC_ALL=C.UTF-8 MDELAY=0 " << environment << " " << harness::fixed_time(FIXED_TIME)
-        << TOV_BINARY << " " << ARGUMENTS << "\nstatus=$?\n"
+        << TOV_BINARY << " " << arguments << "\nstatus=$?\n"
         << "stty -g > modes-after\n"
         << "ask '\\033[?25$p\\033[?7$p\\033[c' after\n"
         << prompt << "printf %s $status > status\nexec sleep 3600\n";
@@ -146,9 +146,10 @@ int wrong_blank_pixels(const platform::RgbImage& shot, const platform::TestMachi
 }
 
 // The screen after these keys, typed in-process.
-std::unique_ptr<harness::Result> model_after(const std::string& keys) {
+std::unique_ptr<harness::Result> model_after(const std::string& keys,
+                                             const std::string& arguments = ARGUMENTS) {
   return harness::run_session(
-      {.command_tail = ARGUMENTS, .script = harness::Script().type(keys), .date = FIXED_DATE});
+      {.command_tail = arguments, .script = harness::Script().type(keys), .date = FIXED_DATE});
 }
 
 // Where the screenshots for the README and the manual go.
@@ -193,12 +194,11 @@ class XtermTest : public testing::Test {
   }
 };
 
+// In the default dot mode and at 30 dots, whose cells of 30 dot rows reduce
+// to 13 pixel rows, a height that six-pixel sixel bands do not divide: the
+// one-dot lines (the frame, the axis, the legend's samples) must show there
+// too.
 TEST_F(XtermTest, SixelPicturesShowThePlaneInEveryBlankCell) {
-  Window w(XTERM);
-  ASSERT_TRUE(w.x().ok());
-  ASSERT_TRUE(w.answered_da1()) << read_file(w.dir() / "da1");
-  const std::optional<platform::DotGeometry> cell = w.cell();
-  ASSERT_TRUE(cell) << "xterm tells no cell size";
   struct Moment {
     const char* name;
     std::vector<const char*> keys;  // typed to reach it
@@ -207,19 +207,33 @@ TEST_F(XtermTest, SixelPicturesShowThePlaneInEveryBlankCell) {
   const Moment moments[] = {{"title", {}, ""},
                             {"chart", {"Return", "Return"}, "\r\r"},
                             {"next-month", {"space"}, "\r\r "}};
-  for (const Moment& m : moments) {
-    for (const char* key : m.keys) w.x().key(key);
-    const auto model = model_after(m.typed);
-    const bool same = w.x().wait_until([&](const platform::RgbImage& shot) {
-      return wrong_blank_pixels(shot, model->machine, *cell) == 0;
-    });
-    ASSERT_TRUE(w.x().last().has_value()) << m.name;
-    const platform::RgbImage& shot = *w.x().last();
-    platform::write_png(
-        w.x().window_of(shot),
-        (screenshot_folder() / (std::string(m.name) + "-xterm-sixel.png")).string());
-    EXPECT_TRUE(same) << m.name << ": " << wrong_blank_pixels(shot, model->machine, *cell)
-                      << " pixels of blank cells differ from the screen image";
+  struct Mode {
+    const char* argument;
+    const char* screenshot_prefix;
+  };
+  for (const Mode& mode : {Mode{"", ""}, Mode{"30 ", "30-dots-"}}) {
+    SCOPED_TRACE(std::string("dot mode '") + mode.argument + "'");
+    const std::string arguments = std::string(mode.argument) + ARGUMENTS;
+    Window w(XTERM, "", RED_PROMPT, arguments);
+    ASSERT_TRUE(w.x().ok());
+    ASSERT_TRUE(w.answered_da1()) << read_file(w.dir() / "da1");
+    const std::optional<platform::DotGeometry> cell = w.cell();
+    ASSERT_TRUE(cell) << "xterm tells no cell size";
+    for (const Moment& m : moments) {
+      for (const char* key : m.keys) w.x().key(key);
+      const auto model = model_after(m.typed, arguments);
+      const bool same = w.x().wait_until([&](const platform::RgbImage& shot) {
+        return wrong_blank_pixels(shot, model->machine, *cell) == 0;
+      });
+      ASSERT_TRUE(w.x().last().has_value()) << m.name;
+      const platform::RgbImage& shot = *w.x().last();
+      platform::write_png(w.x().window_of(shot),
+                          (screenshot_folder() /
+                           (std::string(mode.screenshot_prefix) + m.name + "-xterm-sixel.png"))
+                              .string());
+      EXPECT_TRUE(same) << m.name << ": " << wrong_blank_pixels(shot, model->machine, *cell)
+                        << " pixels of blank cells differ from the screen image";
+    }
   }
 }
 
