@@ -1,12 +1,13 @@
 #include "platform/image/png_file.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/codec_libraries.h"
 
 namespace platform {
 namespace {
@@ -15,7 +16,9 @@ ImageError cannot_write(const std::string& name, const std::string& reason) {
   return {ImageError::WRITE_FAILED, "cannot write " + name + ": " + reason};
 }
 
+// Whether the image can be written, before any file is made for it.
 std::optional<ImageError> check_image(const RgbImage& image, const std::string& name) {
+  if (!png_library().loaded) return cannot_write(name, png_library().why_not);
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() !=
           static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3) {
@@ -28,6 +31,7 @@ std::optional<ImageError> check_image(const RgbImage& image, const std::string& 
 // error.
 std::optional<ImageError> write_and_close(const RgbImage& image, std::FILE* file,
                                           const std::string& name) {
+  const PngFunctions& library = png_library().call;  // loaded, as check_image found
   // The simplified interface reports errors through its result, without
   // jumping out of this function.
   png_image png{};
@@ -37,9 +41,10 @@ std::optional<ImageError> write_and_close(const RgbImage& image, std::FILE* file
   png.format = PNG_FORMAT_RGB;
   // Screens compress well either way; the fast setting writes five times faster.
   png.flags = PNG_IMAGE_FLAG_FAST;
-  const int ok = png_image_write_to_stdio(&png, file, 0, image.pixels.data(), 0, nullptr);
+  const int ok =
+      library.image_write_to_stdio(&png, file, 0, image.pixels.data(), 0, nullptr);
   const std::string reason = png.message;
-  png_image_free(&png);
+  library.image_free(&png);
   const bool flushed = ok != 0 && std::fflush(file) == 0 && std::ferror(file) == 0;
   const int flush_error = errno;
   const bool closed = std::fclose(file) == 0;

@@ -1,11 +1,10 @@
 #include "platform/printer/kept_page.h"
 
-#define ZLIB_CONST
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include "platform/codec_libraries.h"
 
 namespace platform {
 namespace {
@@ -66,9 +65,13 @@ class ColourIndex {
 // held twice uncompressed.
 class Deflater {
  public:
-  Deflater() : ready_(deflateInit(&stream_, LEVEL) == Z_OK) {}
+  Deflater()
+      : zlib_(zlib_library().call),
+        ready_(zlib_library().loaded && zlib_.deflate_init(&stream_, LEVEL, ZLIB_VERSION,
+                                                          static_cast<int>(sizeof(z_stream))) ==
+                                       Z_OK) {}
   ~Deflater() {
-    if (ready_) deflateEnd(&stream_);
+    if (ready_) zlib_.deflate_end(&stream_);
   }
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
@@ -91,7 +94,7 @@ class Deflater {
       std::array<Bytef, 16384> chunk;
       stream_.next_out = chunk.data();
       stream_.avail_out = static_cast<uInt>(chunk.size());
-      result = deflate(&stream_, flush);
+      result = zlib_.deflate_more(&stream_, flush);
       if (result == Z_STREAM_ERROR) {
         ready_ = false;
         return result;
@@ -101,6 +104,7 @@ class Deflater {
     return result;
   }
 
+  const ZlibFunctions& zlib_;
   z_stream stream_{};
   bool ready_;
   std::string out_;
@@ -170,10 +174,12 @@ RgbImage page_image(const KeptPage& page) {
       (page.bits != 1 && page.bits != 2 && page.bits != 4 && page.bits != 8)) {
     return {};
   }
+  const LoadedLibrary<ZlibFunctions>& zlib = zlib_library();
+  if (!zlib.loaded) return {};
   const std::size_t stride = row_bytes(page);
   std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(page.height));
   uLongf size = static_cast<uLongf>(rows.size());
-  if (uncompress(rows.data(), &size, reinterpret_cast<const Bytef*>(page.deflated.data()),
+  if (zlib.call.uncompress_all(rows.data(), &size, reinterpret_cast<const Bytef*>(page.deflated.data()),
                  static_cast<uLong>(page.deflated.size())) != Z_OK ||
       size != rows.size()) {
     return {};

@@ -1,9 +1,9 @@
 #include "platform/terminal/displays/paletted_png.h"
 
-#include <libdeflate.h>
-
 #include <cstdint>
 #include <memory>
+
+#include "platform/codec_libraries.h"
 
 namespace platform {
 namespace {
@@ -18,16 +18,17 @@ void append_chunk(std::string& out, std::string_view type, std::string_view data
   const std::size_t start = out.size();
   out += type;
   out += data;
-  append_u32(out, libdeflate_crc32(0, out.data() + start, out.size() - start));
+  append_u32(out, deflate_library().call.crc32(0, out.data() + start, out.size() - start));
 }
 
 struct FreeCompressor {
-  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+  void operator()(libdeflate_compressor* c) const { deflate_library().call.free_compressor(c); }
 };
 
 }  // namespace
 
 std::string paletted_png(const PalettedHeader& header, std::string_view zlib_stream) {
+  if (!deflate_library().loaded) return {};
   std::string out = "\x89PNG\r\n\x1a\n";
   std::string ihdr;
   append_u32(ihdr, static_cast<std::uint32_t>(header.width));
@@ -49,12 +50,14 @@ std::string paletted_png(const PalettedHeader& header, std::string_view zlib_str
 }
 
 std::string zlib_deflated(std::string_view bytes, int level) {
+  const LoadedLibrary<DeflateFunctions>& library = deflate_library();
+  if (!library.loaded) return {};
   const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(
-      libdeflate_alloc_compressor(level));
+      library.call.alloc_compressor(level));
   if (!compressor) return {};
-  std::string out(libdeflate_zlib_compress_bound(compressor.get(), bytes.size()), '\0');
-  const std::size_t size = libdeflate_zlib_compress(compressor.get(), bytes.data(), bytes.size(),
-                                                    out.data(), out.size());
+  std::string out(library.call.zlib_compress_bound(compressor.get(), bytes.size()), '\0');
+  const std::size_t size = library.call.zlib_compress(compressor.get(), bytes.data(),
+                                                      bytes.size(), out.data(), out.size());
   out.resize(size);
   return out;
 }

@@ -21,7 +21,7 @@ struct PalettedHeader {
 
 // The PNG file: signature, IHDR, PLTE, tRNS where any entry is transparent,
 // one IDAT holding `zlib_stream` (the filtered scanlines as a zlib stream),
-// IEND.
+// IEND; empty when libdeflate, which gives the chunks' CRCs, cannot be loaded.
 std::string paletted_png(const PalettedHeader& header, std::string_view zlib_stream);
 
 // `bytes` as a zlib stream, by libdeflate at this level (1 to 12); empty if

@@ -1,0 +1,94 @@
+#include "platform/codec_libraries.h"
+
+#include <dlfcn.h>
+
+namespace platform {
+namespace {
+
+// The sonames the headers were written for.
+static_assert(PNG_LIBPNG_VER_SONUM == 16);
+constexpr const char* PNG_SONAME = "libpng16.so.16";
+static_assert(ZLIB_VER_MAJOR == 1);
+constexpr const char* ZLIB_SONAME = "libz.so.1";
+static_assert(LIBDEFLATE_VERSION_MAJOR == 1);
+constexpr const char* DEFLATE_SONAME = "libdeflate.so.0";
+
+// A library being opened and its functions looked up; the first failure is
+// the reason it is not loaded.
+template <typename Functions>
+class Opening {
+ public:
+  explicit Opening(const char* soname)
+      : soname_(soname), handle_(dlopen(soname, RTLD_NOW | RTLD_LOCAL)) {
+    if (handle_ == nullptr) library_.why_not = "cannot load " + why(soname);
+  }
+
+  template <typename Function>
+  void find(Function& function, const char* name) {
+    if (!library_.why_not.empty()) return;
+    void* symbol = dlsym(handle_, name);
+    if (symbol == nullptr) {
+      library_.why_not = std::string("no ") + name + " in " + soname_;
+      return;
+    }
+    function = reinterpret_cast<Function>(symbol);
+  }
+
+  // Kept open for the rest of the program once all is found.
+  LoadedLibrary<Functions> done() {
+    library_.loaded = library_.why_not.empty();
+    if (!library_.loaded && handle_ != nullptr) dlclose(handle_);
+    return std::move(library_);
+  }
+
+  Functions& call() { return library_.call; }
+
+ private:
+  static std::string why(const char* soname) {
+    const char* error = dlerror();
+    return error != nullptr ? error : soname;
+  }
+
+  const char* soname_;
+  void* handle_;
+  LoadedLibrary<Functions> library_;
+};
+
+}  // namespace
+
+const LoadedLibrary<PngFunctions>& png_library() {
+  static const LoadedLibrary<PngFunctions> library = [] {
+    Opening<PngFunctions> png(PNG_SONAME);
+    png.find(png.call().image_write_to_stdio, "png_image_write_to_stdio");
+    png.find(png.call().image_free, "png_image_free");
+    return png.done();
+  }();
+  return library;
+}
+
+const LoadedLibrary<ZlibFunctions>& zlib_library() {
+  static const LoadedLibrary<ZlibFunctions> library = [] {
+    Opening<ZlibFunctions> zlib(ZLIB_SONAME);
+    zlib.find(zlib.call().deflate_init, "deflateInit_");
+    zlib.find(zlib.call().deflate_more, "deflate");
+    zlib.find(zlib.call().deflate_end, "deflateEnd");
+    zlib.find(zlib.call().uncompress_all, "uncompress");
+    return zlib.done();
+  }();
+  return library;
+}
+
+const LoadedLibrary<DeflateFunctions>& deflate_library() {
+  static const LoadedLibrary<DeflateFunctions> library = [] {
+    Opening<DeflateFunctions> deflate(DEFLATE_SONAME);
+    deflate.find(deflate.call().alloc_compressor, "libdeflate_alloc_compressor");
+    deflate.find(deflate.call().zlib_compress_bound, "libdeflate_zlib_compress_bound");
+    deflate.find(deflate.call().zlib_compress, "libdeflate_zlib_compress");
+    deflate.find(deflate.call().free_compressor, "libdeflate_free_compressor");
+    deflate.find(deflate.call().crc32, "libdeflate_crc32");
+    return deflate.done();
+  }();
+  return library;
+}
+
+}  // namespace platform
