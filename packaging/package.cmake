@@ -33,5 +33,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_TOV_PROGRAM ${CMAKE_INSTALL_BINDIR}/tov)
 set(CPACK_TOV_MODULE ${print_module_install}/tov-cups.so)
+# Stands for the libraries the program loads at their first use when the
+# package's dependencies are computed.
+add_executable(tov_codec_links ${CMAKE_CURRENT_LIST_DIR}/codec_links.cpp)
+target_include_directories(tov_codec_links PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_compile_options(tov_codec_links PRIVATE ${TOV_WARNINGS})
+target_link_libraries(tov_codec_links PRIVATE ${codec_libraries})
+set_target_properties(tov_codec_links PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+set(CPACK_TOV_CODEC_LINKS ${CMAKE_BINARY_DIR}/tov_codec_links)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/staged.cmake)
 include(CPack)

@@ -2,10 +2,11 @@
 # Debian package. Strips the program and the printing module as Debian's
 # packaging tools do (the .comment and .note sections too), then takes the
 # package's dependencies from the libraries they link (dpkg-shlibdeps): the
-# program's are Depends; those that only the module needs (libcups)
-# are Recommends, since without them the program runs whole and only
-# printing on a CUPS queue falls back to page files, with a line that says
-# why. The font of the printed pages is a dependency too.
+# program's are Depends, with those it loads at their first use (libpng,
+# zlib, libdeflate), which tov_codec_links links in its stead; those that
+# only the module needs (libcups) are Recommends, since without them the
+# program runs whole and only printing on a CUPS queue falls back to page
+# files, with a line that says why. The font of the printed pages is a dependency too.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
@@ -21,7 +22,7 @@ execute_process(COMMAND ${strip} --strip-unneeded ${module} COMMAND_ERROR_IS_FAT
 set(work ${CPACK_TOPLEVEL_DIRECTORY}/shlibdeps)
 file(MAKE_DIRECTORY ${work}/debian)
 file(TOUCH ${work}/debian/control)
-execute_process(COMMAND dpkg-shlibdeps -O -dDepends -e${program} -dRecommends -e${module}
+execute_process(COMMAND dpkg-shlibdeps -O -dDepends -e${program} -e${CPACK_TOV_CODEC_LINKS} -dRecommends -e${module}
                 WORKING_DIRECTORY ${work} OUTPUT_VARIABLE substvars ERROR_VARIABLE errors
                 RESULT_VARIABLE failed)
 if(failed)

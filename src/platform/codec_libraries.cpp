@@ -56,39 +56,35 @@ class Opening {
 
 }  // namespace
 
+#define TOV_FIND(name) opening.find(opening.call().name, #name);
+
 const LoadedLibrary<PngFunctions>& png_library() {
   static const LoadedLibrary<PngFunctions> library = [] {
-    Opening<PngFunctions> png(PNG_SONAME);
-    png.find(png.call().image_write_to_stdio, "png_image_write_to_stdio");
-    png.find(png.call().image_free, "png_image_free");
-    return png.done();
+    Opening<PngFunctions> opening(PNG_SONAME);
+    TOV_PNG_FUNCTIONS(TOV_FIND)
+    return opening.done();
   }();
   return library;
 }
 
 const LoadedLibrary<ZlibFunctions>& zlib_library() {
   static const LoadedLibrary<ZlibFunctions> library = [] {
-    Opening<ZlibFunctions> zlib(ZLIB_SONAME);
-    zlib.find(zlib.call().deflate_init, "deflateInit_");
-    zlib.find(zlib.call().deflate_more, "deflate");
-    zlib.find(zlib.call().deflate_end, "deflateEnd");
-    zlib.find(zlib.call().uncompress_all, "uncompress");
-    return zlib.done();
+    Opening<ZlibFunctions> opening(ZLIB_SONAME);
+    TOV_ZLIB_FUNCTIONS(TOV_FIND)
+    return opening.done();
   }();
   return library;
 }
 
 const LoadedLibrary<DeflateFunctions>& deflate_library() {
   static const LoadedLibrary<DeflateFunctions> library = [] {
-    Opening<DeflateFunctions> deflate(DEFLATE_SONAME);
-    deflate.find(deflate.call().alloc_compressor, "libdeflate_alloc_compressor");
-    deflate.find(deflate.call().zlib_compress_bound, "libdeflate_zlib_compress_bound");
-    deflate.find(deflate.call().zlib_compress, "libdeflate_zlib_compress");
-    deflate.find(deflate.call().free_compressor, "libdeflate_free_compressor");
-    deflate.find(deflate.call().crc32, "libdeflate_crc32");
-    return deflate.done();
+    Opening<DeflateFunctions> opening(DEFLATE_SONAME);
+    TOV_DEFLATE_FUNCTIONS(TOV_FIND)
+    return opening.done();
   }();
   return library;
 }
+
+#undef TOV_FIND
 
 }  // namespace platform

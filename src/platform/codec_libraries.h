@@ -1,6 +1,6 @@
 // libpng, zlib and libdeflate, loaded at their first use rather than at every
-// start: a run that writes no picture and no page never loads them. The
-// header types each function, so the tables keep the libraries' own types.
+// start: a run that writes no picture and no page never loads them. Each
+// table's members bear the names and the types of the library's functions.
 #pragma once
 
 #ifndef ZLIB_CONST
@@ -12,33 +12,34 @@
 
 #include <string>
 
+// The functions taken from each library (deflateInit_ is what zlib's
+// deflateInit macro calls).
+#define TOV_PNG_FUNCTIONS(F) F(png_image_write_to_stdio) F(png_image_free)
+#define TOV_ZLIB_FUNCTIONS(F) F(deflateInit_) F(deflate) F(deflateEnd) F(uncompress)
+#define TOV_DEFLATE_FUNCTIONS(F)                                                              \
+  F(libdeflate_alloc_compressor)                                                              \
+  F(libdeflate_zlib_compress_bound) F(libdeflate_zlib_compress) F(libdeflate_free_compressor) \
+      F(libdeflate_crc32)
+
 namespace platform {
+
+#define TOV_FUNCTION_MEMBER(name) decltype(&::name) name = nullptr;
+struct PngFunctions {
+  TOV_PNG_FUNCTIONS(TOV_FUNCTION_MEMBER)
+};
+struct ZlibFunctions {
+  TOV_ZLIB_FUNCTIONS(TOV_FUNCTION_MEMBER)
+};
+struct DeflateFunctions {
+  TOV_DEFLATE_FUNCTIONS(TOV_FUNCTION_MEMBER)
+};
+#undef TOV_FUNCTION_MEMBER
 
 template <typename Functions>
 struct LoadedLibrary {
   bool loaded = false;
   Functions call{};     // all set when loaded
   std::string why_not;  // when not loaded
-};
-
-struct PngFunctions {
-  decltype(&png_image_write_to_stdio) image_write_to_stdio;
-  decltype(&png_image_free) image_free;
-};
-
-struct ZlibFunctions {
-  decltype(&deflateInit_) deflate_init;  // what the deflateInit macro calls
-  decltype(&deflate) deflate_more;
-  decltype(&deflateEnd) deflate_end;
-  decltype(&uncompress) uncompress_all;
-};
-
-struct DeflateFunctions {
-  decltype(&libdeflate_alloc_compressor) alloc_compressor;
-  decltype(&libdeflate_zlib_compress_bound) zlib_compress_bound;
-  decltype(&libdeflate_zlib_compress) zlib_compress;
-  decltype(&libdeflate_free_compressor) free_compressor;
-  decltype(&libdeflate_crc32) crc32;
 };
 
 // Each library is loaded by the first call, from whichever thread, and stays

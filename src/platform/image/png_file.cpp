@@ -42,9 +42,9 @@ std::optional<ImageError> write_and_close(const RgbImage& image, std::FILE* file
   // Screens compress well either way; the fast setting writes five times faster.
   png.flags = PNG_IMAGE_FLAG_FAST;
   const int ok =
-      library.image_write_to_stdio(&png, file, 0, image.pixels.data(), 0, nullptr);
+      library.png_image_write_to_stdio(&png, file, 0, image.pixels.data(), 0, nullptr);
   const std::string reason = png.message;
-  library.image_free(&png);
+  library.png_image_free(&png);
   const bool flushed = ok != 0 && std::fflush(file) == 0 && std::ferror(file) == 0;
   const int flush_error = errno;
   const bool closed = std::fclose(file) == 0;

@@ -67,11 +67,11 @@ class Deflater {
  public:
   Deflater()
       : zlib_(zlib_library().call),
-        ready_(zlib_library().loaded && zlib_.deflate_init(&stream_, LEVEL, ZLIB_VERSION,
+        ready_(zlib_library().loaded && zlib_.deflateInit_(&stream_, LEVEL, ZLIB_VERSION,
                                                           static_cast<int>(sizeof(z_stream))) ==
                                        Z_OK) {}
   ~Deflater() {
-    if (ready_) zlib_.deflate_end(&stream_);
+    if (ready_) zlib_.deflateEnd(&stream_);
   }
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
@@ -94,7 +94,7 @@ class Deflater {
       std::array<Bytef, 16384> chunk;
       stream_.next_out = chunk.data();
       stream_.avail_out = static_cast<uInt>(chunk.size());
-      result = zlib_.deflate_more(&stream_, flush);
+      result = zlib_.deflate(&stream_, flush);
       if (result == Z_STREAM_ERROR) {
         ready_ = false;
         return result;
@@ -179,7 +179,7 @@ RgbImage page_image(const KeptPage& page) {
   const std::size_t stride = row_bytes(page);
   std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(page.height));
   uLongf size = static_cast<uLongf>(rows.size());
-  if (zlib.call.uncompress_all(rows.data(), &size, reinterpret_cast<const Bytef*>(page.deflated.data()),
+  if (zlib.call.uncompress(rows.data(), &size, reinterpret_cast<const Bytef*>(page.deflated.data()),
                  static_cast<uLong>(page.deflated.size())) != Z_OK ||
       size != rows.size()) {
     return {};

@@ -18,11 +18,11 @@ void append_chunk(std::string& out, std::string_view type, std::string_view data
   const std::size_t start = out.size();
   out += type;
   out += data;
-  append_u32(out, deflate_library().call.crc32(0, out.data() + start, out.size() - start));
+  append_u32(out, deflate_library().call.libdeflate_crc32(0, out.data() + start, out.size() - start));
 }
 
 struct FreeCompressor {
-  void operator()(libdeflate_compressor* c) const { deflate_library().call.free_compressor(c); }
+  void operator()(libdeflate_compressor* c) const { deflate_library().call.libdeflate_free_compressor(c); }
 };
 
 }  // namespace
@@ -53,10 +53,10 @@ std::string zlib_deflated(std::string_view bytes, int level) {
   const LoadedLibrary<DeflateFunctions>& library = deflate_library();
   if (!library.loaded) return {};
   const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(
-      library.call.alloc_compressor(level));
+      library.call.libdeflate_alloc_compressor(level));
   if (!compressor) return {};
-  std::string out(library.call.zlib_compress_bound(compressor.get(), bytes.size()), '\0');
-  const std::size_t size = library.call.zlib_compress(compressor.get(), bytes.data(),
+  std::string out(library.call.libdeflate_zlib_compress_bound(compressor.get(), bytes.size()), '\0');
+  const std::size_t size = library.call.libdeflate_zlib_compress(compressor.get(), bytes.data(),
                                                       bytes.size(), out.data(), out.size());
   out.resize(size);
   return out;
