@@ -56,35 +56,24 @@ class Opening {
 
 }  // namespace
 
+// The function that loads a library at its first call, finding each
+// function of its list.
 #define TOV_FIND(name) opening.find(opening.call().name, #name);
+#define TOV_LOADER(loader, Functions, soname, FUNCTIONS) \
+  const LoadedLibrary<Functions>& loader() {             \
+    static const LoadedLibrary<Functions> library = [] { \
+      Opening<Functions> opening(soname);                \
+      FUNCTIONS(TOV_FIND)                                \
+      return opening.done();                             \
+    }();                                                 \
+    return library;                                      \
+  }
 
-const LoadedLibrary<PngFunctions>& png_library() {
-  static const LoadedLibrary<PngFunctions> library = [] {
-    Opening<PngFunctions> opening(PNG_SONAME);
-    TOV_PNG_FUNCTIONS(TOV_FIND)
-    return opening.done();
-  }();
-  return library;
-}
+TOV_LOADER(png_library, PngFunctions, PNG_SONAME, TOV_PNG_FUNCTIONS)
+TOV_LOADER(zlib_library, ZlibFunctions, ZLIB_SONAME, TOV_ZLIB_FUNCTIONS)
+TOV_LOADER(deflate_library, DeflateFunctions, DEFLATE_SONAME, TOV_DEFLATE_FUNCTIONS)
 
-const LoadedLibrary<ZlibFunctions>& zlib_library() {
-  static const LoadedLibrary<ZlibFunctions> library = [] {
-    Opening<ZlibFunctions> opening(ZLIB_SONAME);
-    TOV_ZLIB_FUNCTIONS(TOV_FIND)
-    return opening.done();
-  }();
-  return library;
-}
-
-const LoadedLibrary<DeflateFunctions>& deflate_library() {
-  static const LoadedLibrary<DeflateFunctions> library = [] {
-    Opening<DeflateFunctions> opening(DEFLATE_SONAME);
-    TOV_DEFLATE_FUNCTIONS(TOV_FIND)
-    return opening.done();
-  }();
-  return library;
-}
-
+#undef TOV_LOADER
 #undef TOV_FIND
 
 }  // namespace platform

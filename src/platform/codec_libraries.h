@@ -16,10 +16,10 @@
 // deflateInit macro calls).
 #define TOV_PNG_FUNCTIONS(F) F(png_image_write_to_stdio) F(png_image_free)
 #define TOV_ZLIB_FUNCTIONS(F) F(deflateInit_) F(deflate) F(deflateEnd) F(uncompress)
-#define TOV_DEFLATE_FUNCTIONS(F)                                                              \
-  F(libdeflate_alloc_compressor)                                                              \
-  F(libdeflate_zlib_compress_bound) F(libdeflate_zlib_compress) F(libdeflate_free_compressor) \
-      F(libdeflate_crc32)
+#define TOV_DEFLATE_FUNCTIONS(F)    \
+  F(libdeflate_alloc_compressor)    \
+  F(libdeflate_zlib_compress_bound) \
+  F(libdeflate_zlib_compress) F(libdeflate_free_compressor) F(libdeflate_crc32)
 
 namespace platform {
 

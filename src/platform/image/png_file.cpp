@@ -41,8 +41,7 @@ std::optional<ImageError> write_and_close(const RgbImage& image, std::FILE* file
   png.format = PNG_FORMAT_RGB;
   // Screens compress well either way; the fast setting writes five times faster.
   png.flags = PNG_IMAGE_FLAG_FAST;
-  const int ok =
-      library.png_image_write_to_stdio(&png, file, 0, image.pixels.data(), 0, nullptr);
+  const int ok = library.png_image_write_to_stdio(&png, file, 0, image.pixels.data(), 0, nullptr);
   const std::string reason = png.message;
   library.png_image_free(&png);
   const bool flushed = ok != 0 && std::fflush(file) == 0 && std::ferror(file) == 0;

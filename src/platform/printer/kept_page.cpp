@@ -67,9 +67,9 @@ class Deflater {
  public:
   Deflater()
       : zlib_(zlib_library().call),
-        ready_(zlib_library().loaded && zlib_.deflateInit_(&stream_, LEVEL, ZLIB_VERSION,
-                                                          static_cast<int>(sizeof(z_stream))) ==
-                                       Z_OK) {}
+        ready_(zlib_library().loaded &&
+               zlib_.deflateInit_(&stream_, LEVEL, ZLIB_VERSION,
+                                  static_cast<int>(sizeof(z_stream))) == Z_OK) {}
   ~Deflater() {
     if (ready_) zlib_.deflateEnd(&stream_);
   }
@@ -180,7 +180,7 @@ RgbImage page_image(const KeptPage& page) {
   std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(page.height));
   uLongf size = static_cast<uLongf>(rows.size());
   if (zlib.call.uncompress(rows.data(), &size, reinterpret_cast<const Bytef*>(page.deflated.data()),
-                 static_cast<uLong>(page.deflated.size())) != Z_OK ||
+                           static_cast<uLong>(page.deflated.size())) != Z_OK ||
       size != rows.size()) {
     return {};
   }

@@ -18,11 +18,14 @@ void append_chunk(std::string& out, std::string_view type, std::string_view data
   const std::size_t start = out.size();
   out += type;
   out += data;
-  append_u32(out, deflate_library().call.libdeflate_crc32(0, out.data() + start, out.size() - start));
+  append_u32(out,
+             deflate_library().call.libdeflate_crc32(0, out.data() + start, out.size() - start));
 }
 
 struct FreeCompressor {
-  void operator()(libdeflate_compressor* c) const { deflate_library().call.libdeflate_free_compressor(c); }
+  void operator()(libdeflate_compressor* c) const {
+    deflate_library().call.libdeflate_free_compressor(c);
+  }
 };
 
 }  // namespace
@@ -55,9 +58,10 @@ std::string zlib_deflated(std::string_view bytes, int level) {
   const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(
       library.call.libdeflate_alloc_compressor(level));
   if (!compressor) return {};
-  std::string out(library.call.libdeflate_zlib_compress_bound(compressor.get(), bytes.size()), '\0');
-  const std::size_t size = library.call.libdeflate_zlib_compress(compressor.get(), bytes.data(),
-                                                      bytes.size(), out.data(), out.size());
+  std::string out(library.call.libdeflate_zlib_compress_bound(compressor.get(), bytes.size()),
+                  '\0');
+  const std::size_t size = library.call.libdeflate_zlib_compress(
+      compressor.get(), bytes.data(), bytes.size(), out.data(), out.size());
   out.resize(size);
   return out;
 }
