@@ -1,4 +1,5 @@
-// The printing module's entry point: a run as one PDF job on a CUPS queue.
+// The printing module's entry points: a run as one PDF job on a CUPS queue,
+// and the job's first steps taken beforehand.
 #include "platform/printer/cups_queue.h"
 #include "platform/printer/pdf_pages.h"
 #include "platform/printer/print_module.h"
@@ -9,4 +10,9 @@ extern "C" __attribute__((visibility("default"))) void tov_print_job(
       *job->queue, *job->title,
       [job](platform::PaperSize paper) { return platform::pdf_document(*job->pages, paper); },
       job->limit);
+}
+
+extern "C" __attribute__((visibility("default"))) void tov_prepare_job(
+    const platform::PrintJob* job) {
+  platform::prepare_pdf_job(*job->queue, job->limit);
 }

@@ -97,6 +97,7 @@ struct CupsPrinter::State {
   std::condition_variable changed;
   std::deque<std::shared_ptr<const PrintRun>> queued;
   std::shared_ptr<const PrintRun> sending;
+  bool prepare = false;  // a run has begun: the worker asks the queue for its job
   bool writing = false;  // the worker writes the files of a run the queue refused
   bool ending = false;   // the program ends: no more runs come
   bool rescued = false;  // the rescuer has taken the runs left: the worker writes nothing more
@@ -134,6 +135,16 @@ CupsPrinter::CupsPrinter(QueueName queue, RunFallback fallback)
 
 CupsPrinter::~CupsPrinter() {
   finish();
+}
+
+void CupsPrinter::run_begins() {
+  const OutsideSignalsHeld held;
+  if (!start()) return;
+  {
+    const std::lock_guard lock(state_->mutex);
+    state_->prepare = true;
+  }
+  state_->changed.notify_all();
 }
 
 void CupsPrinter::take(PrintRun run) {
@@ -176,11 +187,22 @@ bool CupsPrinter::start() {
 }
 
 // Sends the runs in the order taken; a run the queue refuses becomes files.
+// With no run waiting, a run begun is prepared for; a run taken first is sent
+// without, as the run it was for may be that one.
 void CupsPrinter::work(std::shared_ptr<State> state) {
   std::unique_lock lock(state->mutex);
   for (;;) {
-    state->changed.wait(lock, [&] { return !state->queued.empty() || state->ending; });
+    state->changed.wait(
+        lock, [&] { return !state->queued.empty() || state->ending || state->prepare; });
+    if (state->queued.empty() && state->prepare && !state->ending) {
+      state->prepare = false;
+      lock.unlock();
+      prepare_through_module(state->queue, JOB_LIMIT);
+      lock.lock();
+      continue;
+    }
     if (state->queued.empty() || state->rescued) break;
+    state->prepare = false;
     const std::shared_ptr<const PrintRun> run = state->queued.front();
     state->queued.pop_front();
     state->sending = run;

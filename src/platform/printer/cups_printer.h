@@ -3,6 +3,8 @@
 // written as page files instead, the bell rings, and a line for the user is
 // told at the end of the program. At every end, by a signal too, the runs the
 // queue has not taken by then are written as files by a thread kept for it.
+// While a run's pages are made, the worker already asks the queue what its
+// job needs before the document, so that the job is sent soon after the run.
 #pragma once
 
 #include <chrono>
@@ -40,6 +42,7 @@ class CupsPrinter : public PageSink {
   CupsPrinter(const CupsPrinter&) = delete;
   CupsPrinter& operator=(const CupsPrinter&) = delete;
 
+  void run_begins() override;
   void take(PrintRun run) override;
 
   // The end of the program: waits up to END_WAIT for the queue to take the

@@ -1,6 +1,7 @@
 // One print job on a CUPS queue, through libcups: the queue's default paper
 // size, the document made for it, the job created and the document sent,
-// each step bounded in time.
+// each step bounded in time. The first steps, up to the paper size, may be
+// taken beforehand, while the run's pages are still being made.
 #pragma once
 
 #include <chrono>
@@ -16,8 +17,14 @@ namespace platform {
 // The document's bytes for a sheet of this size, or nothing.
 using DocumentMaker = std::function<std::optional<std::string>(PaperSize)>;
 
-// Sends one job of one PDF document to the queue on the server lp would use.
-// Nothing on success, else why the job was not taken. Gives up after `limit`.
+// Asks the server lp would use for the queue and its paper size, kept for
+// the next job to the queue. Gives up after `limit`; the next job then fails
+// with the reason.
+void prepare_pdf_job(const QueueName& queue, std::chrono::milliseconds limit);
+
+// Sends one job of one PDF document to the queue on the server lp would use,
+// with what was prepared for it, if anything. Nothing on success, else why
+// the job was not taken. Gives up after `limit`.
 std::optional<std::string> print_pdf_job(const QueueName& queue, const std::string& title,
                                          const DocumentMaker& document,
                                          std::chrono::milliseconds limit);

@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 
 struct Module {
   PrintJobEntry entry = nullptr;
+  PrepareJobEntry prepare = nullptr;
   std::string why_not;
 };
 
@@ -41,7 +42,7 @@ void return_free_memory() {
 Module load_module() {
   return_free_memory();
   const std::vector<fs::path> places = module_places();
-  if (places.empty()) return {nullptr, "the program's own file cannot be found"};
+  if (places.empty()) return {nullptr, nullptr, "the program's own file cannot be found"};
   std::string why_not = std::string("the printing module ") + PRINT_MODULE_FILE +
                         " is neither beside the program nor in " +
                         places.back().parent_path().string();
@@ -56,11 +57,21 @@ Module load_module() {
       continue;
     }
     void* entry = dlsym(handle, PRINT_MODULE_ENTRY);
-    if (entry != nullptr) return {reinterpret_cast<PrintJobEntry>(entry), {}};
-    why_not = "the printing module " + place.string() + " has no entry " + PRINT_MODULE_ENTRY;
+    void* prepare = dlsym(handle, PREPARE_MODULE_ENTRY);
+    if (entry != nullptr && prepare != nullptr) {
+      return {reinterpret_cast<PrintJobEntry>(entry), reinterpret_cast<PrepareJobEntry>(prepare),
+              {}};
+    }
+    why_not = "the printing module " + place.string() + " has no entry " +
+              (entry == nullptr ? PRINT_MODULE_ENTRY : PREPARE_MODULE_ENTRY);
     dlclose(handle);
   }
-  return {nullptr, why_not};
+  return {nullptr, nullptr, why_not};
+}
+
+const Module& module() {
+  static const Module loaded = load_module();
+  return loaded;
 }
 
 }  // namespace
@@ -68,12 +79,19 @@ Module load_module() {
 std::optional<std::string> print_through_module(const QueueName& queue, const std::string& title,
                                                 const std::vector<KeptPage>& pages,
                                                 std::chrono::milliseconds limit) {
-  static const Module module = load_module();
-  if (module.entry == nullptr) return module.why_not;
+  const Module& loaded = module();
+  if (loaded.entry == nullptr) return loaded.why_not;
   const PrintJob job{&queue, &title, &pages, limit};
   std::optional<std::string> failure;
-  module.entry(&job, &failure);
+  loaded.entry(&job, &failure);
   return failure;
+}
+
+void prepare_through_module(const QueueName& queue, std::chrono::milliseconds limit) {
+  const Module& loaded = module();
+  if (loaded.prepare == nullptr) return;
+  const PrintJob job{&queue, nullptr, nullptr, limit};
+  loaded.prepare(&job);
 }
 
 }  // namespace platform

@@ -13,7 +13,8 @@
 
 namespace platform {
 
-// One run for the module to send as one job.
+// One run for the module to send as one job; to prepare it, only the queue
+// and the limit are read.
 struct PrintJob {
   const QueueName* queue = nullptr;
   const std::string* title = nullptr;
@@ -21,16 +22,24 @@ struct PrintJob {
   std::chrono::milliseconds limit{};
 };
 
-// The module's file, and its one entry point, which sends the job and leaves
-// in `failure` why it was not taken, if it was not.
+// The module's file, and its entry points: one sends the job and leaves in
+// `failure` why it was not taken, if it was not; the other takes the job's
+// first steps beforehand, while its pages are being made.
 inline constexpr const char* PRINT_MODULE_FILE = "tov-cups.so";
 inline constexpr const char* PRINT_MODULE_ENTRY = "tov_print_job";
+inline constexpr const char* PREPARE_MODULE_ENTRY = "tov_prepare_job";
 using PrintJobEntry = void (*)(const PrintJob* job, std::optional<std::string>* failure);
+using PrepareJobEntry = void (*)(const PrintJob* job);
 
 // Sends the run as one job through the module, loaded the first time. Nothing
 // on success, else why the job was not taken or the module not loaded.
 std::optional<std::string> print_through_module(const QueueName& queue, const std::string& title,
                                                 const std::vector<KeptPage>& pages,
                                                 std::chrono::milliseconds limit);
+
+// Asks the queue, through the module loaded the first time, what the next
+// job to it needs before its document; that job is then quicker, or fails at
+// once with the reason this found.
+void prepare_through_module(const QueueName& queue, std::chrono::milliseconds limit);
 
 }  // namespace platform

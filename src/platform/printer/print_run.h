@@ -27,6 +27,9 @@ struct PrintRun {
 class PageSink {
  public:
   virtual ~PageSink() = default;
+  // A run has begun: its first page is made. What taking the run needs may
+  // be made ready meanwhile.
+  virtual void run_begins() {}
   virtual void take(PrintRun run) = 0;
 };
 

@@ -85,6 +85,7 @@ void PrinterService::put(std::uint8_t) {}
 // The screen now, cropped to the region, as a page on paper; the bell when it
 // cannot be made or written.
 void PrinterService::print_page(std::optional<DotRect> region) {
+  if (sink_ != nullptr && run_.pages.empty()) sink_->run_begins();
   ImageResult image = imager_.compose(screen_, plane_, ImageStyle::PAPER, region);
   if (!image.ok()) {
     if (ring_bell_) ring_bell_();
