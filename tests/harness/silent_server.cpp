@@ -1,5 +1,6 @@
 #include "harness/silent_server.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -16,6 +17,11 @@ SilentServer::SilentServer(const std::filesystem::path& path) : path_(path.strin
     ::close(fd_);
     fd_ = -1;
   }
+}
+
+bool SilentServer::called(std::chrono::milliseconds within) const {
+  pollfd waiting{fd_, POLLIN, 0};
+  return fd_ >= 0 && ::poll(&waiting, 1, static_cast<int>(within.count())) == 1;
 }
 
 SilentServer::~SilentServer() {

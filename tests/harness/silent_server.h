@@ -2,6 +2,7 @@
 // test's own that listens and reads nothing.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,8 @@ class SilentServer {
   SilentServer& operator=(const SilentServer&) = delete;
 
   bool listening() const { return fd_ >= 0; }
+  // Whether a connection waits to be taken, or comes within `within`.
+  bool called(std::chrono::milliseconds within) const;
 
  private:
   std::string path_;

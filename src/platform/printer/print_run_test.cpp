@@ -70,7 +70,8 @@ TEST(PrintRun, QueueNamesFollowLp) {
 }
 
 // With a sink, the copies up to the end of a run reach it together, titled
-// with the months the screen showed, and no page file is written.
+// with the months the screen showed, and no page file is written. The sink
+// hears of each run once, at its first copy, before the run reaches it.
 TEST(PrintRun, TheServiceHandsEachRunToTheSinkWhenItEnds) {
   harness::ScratchDirectory directory;
   platform::ScreenModel screen;
@@ -89,7 +90,9 @@ TEST(PrintRun, TheServiceHandsEachRunToTheSinkWhenItEnds) {
   };
   service.end_run();
   EXPECT_TRUE(sink.runs.empty());
+  EXPECT_TRUE(sink.begun_after.empty());
   copy(" <BIORHYTHM> 2026/12");
+  EXPECT_EQ(sink.begun_after, std::vector<std::size_t>{0});
   copy(" <BIORHYTHM> 2027/1");
   EXPECT_TRUE(sink.runs.empty());
   service.end_run();
@@ -97,6 +100,7 @@ TEST(PrintRun, TheServiceHandsEachRunToTheSinkWhenItEnds) {
   service.end_run();
   service.end_run();
   ASSERT_EQ(sink.runs.size(), 2U);
+  EXPECT_EQ(sink.begun_after, (std::vector<std::size_t>{0, 1}));
   EXPECT_EQ(sink.runs[0].title, "tov 2026-12 to 2027-01");
   EXPECT_EQ(sink.runs[0].pages.size(), 2U);
   EXPECT_EQ(sink.runs[1].title, "tov 2027-02");
