@@ -13,6 +13,8 @@ namespace platform {
 
 // Pixels row by row from the top left, three bytes (red, green, blue) each.
 struct RgbImage {
+  using Colour = Rgb;
+
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;
@@ -23,6 +25,8 @@ struct RgbImage {
   Rgb at(int x, int y) const;
   // Pixels outside the image are dropped.
   void set(int x, int y, Rgb colour);
+  // What set() takes for the colour: the colour itself.
+  static Rgb colour(Rgb rgb) { return rgb; }
 };
 
 struct ImageError {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <vector>
 
 namespace platform {
@@ -44,7 +45,9 @@ bool lit_scaled(const Glyph& g, int x, int y, int width, int height) {
 
 // A full-width glyph fills the box; a half-width one takes one cell's width,
 // centred in the box.
-void draw_glyph(RgbImage& image, const Glyph& g, const CellBox& box, int cell_width, Rgb colour) {
+template <typename Image>
+void draw_glyph(Image& image, const Glyph& g, const CellBox& box, int cell_width,
+                typename Image::Colour colour) {
   const int width = g.width == 16 ? box.width : std::min(cell_width, box.width);
   const int left = box.left + (box.width - width) / 2;
   for (int y = 0; y < box.height; ++y) {
@@ -54,16 +57,18 @@ void draw_glyph(RgbImage& image, const Glyph& g, const CellBox& box, int cell_wi
   }
 }
 
-void fill_box(RgbImage& image, const CellBox& box, Rgb colour) {
+template <typename Image>
+void fill_box(Image& image, const CellBox& box, typename Image::Colour colour) {
   for (int y = box.top; y < box.top + box.height; ++y) {
     for (int x = box.left; x < box.left + box.width; ++x) image.set(x, y, colour);
   }
 }
 
-void paint_graphics(RgbImage& image, const GraphicsPlane& plane, ImageStyle style) {
-  std::array<Rgb, 16> colours;
+template <typename Image>
+void paint_graphics(Image& image, const GraphicsPlane& plane, ImageStyle style) {
+  std::array<typename Image::Colour, 16> colours;
   for (std::size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = graphics_colour(style, static_cast<std::uint8_t>(i));
+    colours[i] = image.colour(graphics_colour(style, static_cast<std::uint8_t>(i)));
   }
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) image.set(x, y, colours[plane.at(x, y) & 15u]);
@@ -71,8 +76,10 @@ void paint_graphics(RgbImage& image, const GraphicsPlane& plane, ImageStyle styl
 }
 
 // The part of the image inside the rectangle, which lies within it.
-RgbImage cut(const RgbImage& image, const DotRect& r) {
-  RgbImage part = RgbImage::blank(r.right - r.left + 1, r.bottom - r.top + 1);
+template <typename Image>
+Image cut(const Image& image, const DotRect& r) {
+  Image part = Image::blank(r.right - r.left + 1, r.bottom - r.top + 1);
+  if constexpr (std::is_same_v<Image, IndexedImage>) part.palette = image.palette;
   for (int y = 0; y < part.height; ++y) {
     for (int x = 0; x < part.width; ++x) part.set(x, y, image.at(r.left + x, r.top + y));
   }
@@ -83,6 +90,18 @@ RgbImage cut(const RgbImage& image, const DotRect& r) {
 
 ImageResult ScreenImager::compose(const ScreenModel& screen, const GraphicsPlane& plane,
                                   ImageStyle style, std::optional<DotRect> crop) {
+  return composed<ImageResult>(screen, plane, style, crop);
+}
+
+IndexedResult ScreenImager::compose_indexed(const ScreenModel& screen, const GraphicsPlane& plane,
+                                            ImageStyle style, std::optional<DotRect> crop) {
+  return composed<IndexedResult>(screen, plane, style, crop);
+}
+
+template <typename Result>
+Result ScreenImager::composed(const ScreenModel& screen, const GraphicsPlane& plane,
+                              ImageStyle style, std::optional<DotRect> crop) {
+  using Image = decltype(Result::image);
   const DotGeometry cell{plane.width() / SCREEN_COLUMNS, plane.height() / SCREEN_ROWS};
   if (cell.cell_width == 0 || cell.cell_height == 0) {
     return {{}, ImageError{ImageError::NO_PLANE, "the graphics plane has no room for the text"}};
@@ -95,9 +114,9 @@ ImageResult ScreenImager::compose(const ScreenModel& screen, const GraphicsPlane
       return {{}, ImageError{ImageError::EMPTY_CROP, "the crop rectangle misses the plane"}};
     }
   }
-  RgbImage image = RgbImage::blank(plane.width(), plane.height());
+  Image image = Image::blank(plane.width(), plane.height());
   paint_graphics(image, plane, style);
-  if (std::optional<ImageError> error = paint_over(image, screen, cell, style)) {
+  if (std::optional<ImageError> error = paint_text(image, screen, cell, style)) {
     return {{}, std::move(error)};
   }
   if (!crop) return {std::move(image), std::nullopt};
@@ -106,9 +125,7 @@ ImageResult ScreenImager::compose(const ScreenModel& screen, const GraphicsPlane
 
 std::optional<ImageError> ScreenImager::paint_over(RgbImage& image, const ScreenModel& screen,
                                                    DotGeometry cell, ImageStyle style) {
-  if (std::optional<ImageError> error = load_glyphs(screen)) return error;
-  paint_text(image, screen, cell, style);
-  return std::nullopt;
+  return paint_text(image, screen, cell, style);
 }
 
 std::optional<ImageError> ScreenImager::load_glyphs(const ScreenModel& screen) {
@@ -126,8 +143,14 @@ std::optional<ImageError> ScreenImager::load_glyphs(const ScreenModel& screen) {
   return font_.load(needed);
 }
 
-void ScreenImager::paint_text(RgbImage& image, const ScreenModel& screen, const DotGeometry& cell,
-                              ImageStyle style) {
+template <typename Image>
+std::optional<ImageError> ScreenImager::paint_text(Image& image, const ScreenModel& screen,
+                                                   DotGeometry cell, ImageStyle style) {
+  if (std::optional<ImageError> error = load_glyphs(screen)) return error;
+  const auto ink_of = [&](const Attributes& attributes) {
+    return image.colour(text_colour(style, attributes));
+  };
+  const typename Image::Colour background = image.colour(background_colour(style));
   for (int row = 1; row <= SCREEN_ROWS; ++row) {
     for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
       const Cell& cell_at = screen.cell(row, column);
@@ -138,10 +161,10 @@ void ScreenImager::paint_text(RgbImage& image, const ScreenModel& screen, const 
       const int cells = cell_at.kind == Cell::LEAD && column < SCREEN_COLUMNS ? 2 : 1;
       const CellBox box{(column - 1) * cell.cell_width, (row - 1) * cell.cell_height,
                         cells * cell.cell_width, cell.cell_height};
-      Rgb ink = text_colour(style, cell_at.attributes);
+      typename Image::Colour ink = ink_of(cell_at.attributes);
       if (reverse) {
         fill_box(image, box, ink);
-        ink = background_colour(style);
+        ink = background;
       }
       if (is_blank(c)) continue;
       const Glyph* glyph = font_.find(c);
@@ -149,6 +172,7 @@ void ScreenImager::paint_text(RgbImage& image, const ScreenModel& screen, const 
       if (glyph != nullptr) draw_glyph(image, *glyph, box, cell.cell_width, ink);
     }
   }
+  return std::nullopt;
 }
 
 }  // namespace platform

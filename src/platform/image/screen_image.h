@@ -10,6 +10,7 @@
 #include "platform/graphics/palette.h"
 #include "platform/image/cell_characters.h"
 #include "platform/image/glyph_font.h"
+#include "platform/image/indexed_image.h"
 #include "platform/image/rgb_image.h"
 #include "platform/screen_model.h"
 
@@ -21,6 +22,13 @@ struct DotRect {
   int top = 0;
   int right = 0;
   int bottom = 0;
+};
+
+// An image of palette indices, or why there is none.
+struct IndexedResult {
+  IndexedImage image;
+  std::optional<ImageError> error;
+  bool ok() const { return !error.has_value(); }
 };
 
 class ScreenImager {
@@ -38,6 +46,9 @@ class ScreenImager {
   // the font cannot be read.
   ImageResult compose(const ScreenModel& screen, const GraphicsPlane& plane, ImageStyle style,
                       std::optional<DotRect> crop = std::nullopt);
+  // The same image as palette indices.
+  IndexedResult compose_indexed(const ScreenModel& screen, const GraphicsPlane& plane,
+                                ImageStyle style, std::optional<DotRect> crop = std::nullopt);
   // The screen's text drawn over an image by the same rule, in cells of this
   // size; an error when the font cannot be read.
   std::optional<ImageError> paint_over(RgbImage& image, const ScreenModel& screen, DotGeometry cell,
@@ -46,9 +57,14 @@ class ScreenImager {
  private:
   // Reads the glyphs of the characters on the screen that were not read yet.
   std::optional<ImageError> load_glyphs(const ScreenModel& screen);
+  // compose() into either kind of image.
+  template <typename Result>
+  Result composed(const ScreenModel& screen, const GraphicsPlane& plane, ImageStyle style,
+                  std::optional<DotRect> crop);
   // Draws every cell that shows a character or reverse video over the image.
-  void paint_text(RgbImage& image, const ScreenModel& screen, const DotGeometry& cell,
-                  ImageStyle style);
+  template <typename Image>
+  std::optional<ImageError> paint_text(Image& image, const ScreenModel& screen, DotGeometry cell,
+                                       ImageStyle style);
 
   GlyphFont font_;
   CellCharacters characters_;

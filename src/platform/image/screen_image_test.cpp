@@ -234,6 +234,56 @@ TEST(ScreenImage, CropTakesThePlaneDotsInsideBothCorners) {
   }
 }
 
+// Composed as palette indices, every screen is the same picture: the same
+// size, each dot's palette colour its RGB dot, and the same errors.
+TEST(ScreenImage, IndexedImageShowsTheSamePicture) {
+  struct Case {
+    const char* name;
+    int dot_mode;
+    ImageStyle style;
+    std::optional<DotRect> crop;
+  };
+  const Case cases[] = {
+      {"8 dots, screen", 1, ImageStyle::SCREEN, std::nullopt},
+      {"default, paper", 2, ImageStyle::PAPER, std::nullopt},
+      {"30 dots, paper, cropped", 5, ImageStyle::PAPER, DotRect{3, 20, 700, 600}},
+      {"default, screen, crop past the plane", 2, ImageStyle::SCREEN, DotRect{600, 390, 900, 900}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s(c.dot_mode);
+    for (int y = 0; y < s.plane.height(); ++y) {
+      for (int x = y % 5; x < s.plane.width(); x += 5) {
+        s.plane.set(x, y, static_cast<std::uint8_t>((x / 8 + y) % 16));
+      }
+    }
+    s.write("\x1b[1;1H\x1b[33m黄色\x1b[7m反転\x1b[0m A \x1b[3;70H\x1b[36mcyan\x1b[7m ");
+    ScreenImager imager;
+    const ImageResult rgb = imager.compose(s.screen, s.plane, c.style, c.crop);
+    const IndexedResult indexed = imager.compose_indexed(s.screen, s.plane, c.style, c.crop);
+    ASSERT_TRUE(rgb.ok() && indexed.ok());
+    ASSERT_EQ(indexed.image.width, rgb.image.width);
+    ASSERT_EQ(indexed.image.height, rgb.image.height);
+    int wrong = 0;
+    for (int y = 0; y < rgb.image.height; ++y) {
+      for (int x = 0; x < rgb.image.width; ++x) {
+        const std::uint8_t i = indexed.image.at(x, y);
+        ASSERT_LT(i, indexed.image.palette.size());
+        if (indexed.image.palette[i] != rgb.image.at(x, y)) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+  Scene s;
+  EXPECT_EQ(ScreenImager()
+                .compose_indexed(s.screen, s.plane, ImageStyle::PAPER, DotRect{640, 0, 700, 10})
+                .error->kind,
+            ImageError::EMPTY_CROP);
+  s.plane.resize(70, 20);
+  EXPECT_EQ(ScreenImager().compose_indexed(s.screen, s.plane, ImageStyle::PAPER).error->kind,
+            ImageError::NO_PLANE);
+}
+
 // A scratch folder removed after the test.
 class ScratchFolder : public ::testing::Test {
  protected:

@@ -14,10 +14,14 @@ constexpr std::size_t MOST_COLOURS = 256;
 // them a little larger than level 6 in a third of the time.
 constexpr int LEVEL = 3;
 
-// A dot's colour as one number, red in the high byte.
+// A colour as one number, red in the high byte.
+std::uint32_t packed(Rgb c) {
+  return std::uint32_t{c.red} << 16 | std::uint32_t{c.green} << 8 | c.blue;
+}
+
 std::uint32_t packed_dot(const RgbImage& image, std::size_t i) {
   const std::uint8_t* p = &image.pixels[3 * i];
-  return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+  return packed({p[0], p[1], p[2]});
 }
 
 // The image's colours in the order met, and each one's index among them;
@@ -123,6 +127,34 @@ std::size_t row_bytes(const KeptPage& page) {
   return (width * static_cast<std::size_t>(page.bits) + 7) / 8;
 }
 
+// The page of these dots, one index a dot into the palette, packed and
+// compressed.
+KeptPage packed_page(int width, int height, std::vector<Rgb> palette,
+                     const std::vector<std::uint8_t>& indices) {
+  KeptPage page{width, height, std::move(palette), 8, {}};
+  page.bits = bits_for(page.palette.size());
+  // Indices packed `bits` to a byte from its high end, each row on whole bytes.
+  const auto w = static_cast<std::size_t>(width);
+  const auto bits = static_cast<std::size_t>(page.bits);
+  std::vector<std::uint8_t> row(row_bytes(page));
+  Deflater deflater;
+  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+    const std::uint8_t* from = &indices[y * w];
+    if (bits == 8) {
+      deflater.add(from, w);
+      continue;
+    }
+    std::fill(row.begin(), row.end(), std::uint8_t{0});
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::size_t bit = x * bits;
+      row[bit / 8] |= static_cast<std::uint8_t>(from[x] << (8 - bits - bit % 8));
+    }
+    deflater.add(row.data(), row.size());
+  }
+  page.deflated = deflater.finish();
+  return page;
+}
+
 }  // namespace
 
 KeptPage keep_page(const RgbImage& image) {
@@ -141,32 +173,31 @@ KeptPage keep_page(const RgbImage& image) {
     few = index >= 0;
     indices[i] = static_cast<std::uint8_t>(index);
   }
+  if (few) return packed_page(image.width, image.height, std::move(colours.colours), indices);
   Deflater deflater;
-  if (!few) {
-    for (std::size_t y = 0; y < height; ++y) deflater.add(&image.pixels[y * width * 3], width * 3);
-    page.deflated = deflater.finish();
-    return page;
-  }
-  page.palette = std::move(colours.colours);
-  page.bits = bits_for(page.palette.size());
-  // Indices packed `bits` to a byte from its high end, each row on whole bytes.
-  const auto bits = static_cast<std::size_t>(page.bits);
-  std::vector<std::uint8_t> row(row_bytes(page));
-  for (std::size_t y = 0; y < height; ++y) {
-    const std::uint8_t* from = &indices[y * width];
-    if (bits == 8) {
-      deflater.add(from, width);
-      continue;
-    }
-    std::fill(row.begin(), row.end(), std::uint8_t{0});
-    for (std::size_t x = 0; x < width; ++x) {
-      const std::size_t bit = x * bits;
-      row[bit / 8] |= static_cast<std::uint8_t>(from[x] << (8 - bits - bit % 8));
-    }
-    deflater.add(row.data(), row.size());
-  }
+  for (std::size_t y = 0; y < height; ++y) deflater.add(&image.pixels[y * width * 3], width * 3);
   page.deflated = deflater.finish();
   return page;
+}
+
+// The palette is cut to the colours the dots use, in the order met, as for
+// an RgbImage of the same dots; the indices are renumbered in place.
+KeptPage keep_page(IndexedImage image) {
+  const std::size_t dots = static_cast<std::size_t>(std::max(0, image.width)) *
+                           static_cast<std::size_t>(std::max(0, image.height));
+  if (dots == 0 || image.indices.size() != dots) return {image.width, image.height, {}, 8, {}};
+  ColourIndex colours;
+  std::array<int, IndexedImage::MOST_COLOURS> renumbered;
+  renumbered.fill(-1);
+  for (std::uint8_t& dot : image.indices) {
+    int& to = renumbered[dot];
+    if (to < 0) {
+      const Rgb rgb = dot < image.palette.size() ? image.palette[dot] : Rgb{};
+      to = colours.index_of(packed(rgb));
+    }
+    dot = static_cast<std::uint8_t>(to);
+  }
+  return packed_page(image.width, image.height, std::move(colours.colours), image.indices);
 }
 
 RgbImage page_image(const KeptPage& page) {

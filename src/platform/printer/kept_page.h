@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/image/indexed_image.h"
 #include "platform/image/rgb_image.h"
 
 namespace platform {
@@ -23,6 +24,8 @@ struct KeptPage {
 };
 
 KeptPage keep_page(const RgbImage& image);
+// The same page from its palette indices, with the same palette and bytes.
+KeptPage keep_page(IndexedImage image);
 // The page's dots again; an empty image when the kept data do not hold them.
 RgbImage page_image(const KeptPage& page);
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using platform::KeptPage;
+using platform::Rgb;
 using platform::RgbImage;
 
 // A picture of exactly `colours` colours, each next to different ones.
@@ -47,6 +51,45 @@ TEST(KeptPage, GivesBackEveryDotWithTheFewestBitsItsColoursNeed) {
     EXPECT_EQ(back.width, c.width);
     EXPECT_EQ(back.height, c.height);
     EXPECT_EQ(back.pixels, image.pixels);
+  }
+}
+
+// A page kept from palette indices is the page kept from the same dots in
+// RGB: the same palette, in the order met, the same bits and bytes, whatever
+// the indexed palette held that no dot uses, or twice.
+TEST(KeptPage, FromPaletteIndicesItIsThePageOfTheSameDots) {
+  struct Case {
+    const char* name;
+    int colours;             // the dots' own
+    std::vector<Rgb> extra;  // palette entries no dot uses, or a used colour again
+  };
+  const Case cases[] = {
+      {"two colours", 2, {}},
+      {"sixteen, one unused entry and one twice", 16, {{200, 1, 2}, {0, 5, 0}}},
+      {"seventeen colours", 17, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RgbImage rgb = picture(37, 9, c.colours);
+    platform::IndexedImage indexed = platform::IndexedImage::blank(rgb.width, rgb.height);
+    indexed.palette = c.extra;
+    for (int y = 0; y < rgb.height; ++y) {
+      for (int x = 0; x < rgb.width; ++x) {
+        const Rgb dot = rgb.at(x, y);
+        const auto found = std::find(indexed.palette.rbegin(), indexed.palette.rend(), dot);
+        indexed.set(x, y,
+                    found != indexed.palette.rend()
+                        ? static_cast<std::uint8_t>(indexed.palette.rend() - found - 1)
+                        : indexed.colour(dot));
+      }
+    }
+    const KeptPage from_rgb = platform::keep_page(rgb);
+    const KeptPage from_indices = platform::keep_page(indexed);
+    EXPECT_EQ(from_indices.width, from_rgb.width);
+    EXPECT_EQ(from_indices.height, from_rgb.height);
+    EXPECT_EQ(from_indices.palette, from_rgb.palette);
+    EXPECT_EQ(from_indices.bits, from_rgb.bits);
+    EXPECT_EQ(from_indices.deflated, from_rgb.deflated);
   }
 }
 

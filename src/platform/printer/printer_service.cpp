@@ -1,6 +1,7 @@
 #include "platform/printer/printer_service.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 namespace platform {
@@ -33,9 +34,11 @@ int row_repeat(int dot_mode) {
   return std::max(1, 2 * cell.cell_width / cell.cell_height);
 }
 
-RgbImage stretched(RgbImage image, int repeat) {
+template <typename Image>
+Image stretched(Image image, int repeat) {
   if (repeat == 1) return image;
-  RgbImage page = RgbImage::blank(image.width, image.height * repeat);
+  Image page = Image::blank(image.width, image.height * repeat);
+  if constexpr (std::is_same_v<Image, IndexedImage>) page.palette = image.palette;
   for (int y = 0; y < page.height; ++y) {
     for (int x = 0; x < page.width; ++x) page.set(x, y, image.at(x, y / repeat));
   }
@@ -83,22 +86,25 @@ void PrinterService::interrupt(int function, int, int, std::span<const std::uint
 void PrinterService::put(std::uint8_t) {}
 
 // The screen now, cropped to the region, as a page on paper; the bell when it
-// cannot be made or written.
+// cannot be made or written. A page kept for a run is made of palette
+// indices, a third of the bytes of the RGB dots a page file is written from.
 void PrinterService::print_page(std::optional<DotRect> region) {
-  if (sink_ != nullptr && run_.pages.empty()) sink_->run_begins();
-  ImageResult image = imager_.compose(screen_, plane_, ImageStyle::PAPER, region);
+  if (sink_ == nullptr) {
+    ImageResult image = imager_.compose(screen_, plane_, ImageStyle::PAPER, region);
+    if (!image.ok() || !write_page(stretched(std::move(image.image), row_repeat(dot_mode_)))) {
+      if (ring_bell_) ring_bell_();
+    }
+    return;
+  }
+  if (run_.pages.empty()) sink_->run_begins();
+  IndexedResult image = imager_.compose_indexed(screen_, plane_, ImageStyle::PAPER, region);
   if (!image.ok()) {
     if (ring_bell_) ring_bell_();
     return;
   }
-  const RgbImage page = stretched(std::move(image.image), row_repeat(dot_mode_));
-  if (sink_ != nullptr) {
-    if (run_.pages.empty()) first_month_ = charted_month(screen_);
-    last_month_ = charted_month(screen_);
-    run_.pages.push_back(keep_page(page));
-  } else if (!write_page(page) && ring_bell_) {
-    ring_bell_();
-  }
+  if (run_.pages.empty()) first_month_ = charted_month(screen_);
+  last_month_ = charted_month(screen_);
+  run_.pages.push_back(keep_page(stretched(std::move(image.image), row_repeat(dot_mode_))));
 }
 
 void PrinterService::send_runs_to(PageSink* sink) {
