@@ -17,12 +17,12 @@ std::size_t offset_of(const IndexedImage& image, int x, int y) {
 }  // namespace
 
 IndexedImage IndexedImage::blank(int width, int height) {
-  IndexedImage image;
-  image.width = std::max(0, width);
-  image.height = std::max(0, height);
-  image.indices.assign(offset_of(image, 0, image.height), 0);
-  image.palette = {Rgb{}};
-  return image;
+  const int w = std::max(0, width);
+  const int h = std::max(0, height);
+  return {w,
+          h,
+          std::vector<std::uint8_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h)),
+          {Rgb{}}};
 }
 
 IndexedImage::Colour IndexedImage::colour(Rgb rgb) {
