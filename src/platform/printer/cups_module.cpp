@@ -9,7 +9,7 @@ extern "C" __attribute__((visibility("default"))) void tov_print_job(
   *failure = platform::print_pdf_job(
       *job->queue, *job->title,
       [job](platform::PaperSize paper) { return platform::pdf_document(*job->pages, paper); },
-      job->limit);
+      job->limit, job->prepared);
 }
 
 extern "C" __attribute__((visibility("default"))) void tov_prepare_job(

@@ -97,10 +97,11 @@ struct CupsPrinter::State {
   std::condition_variable changed;
   std::deque<std::shared_ptr<const PrintRun>> queued;
   std::shared_ptr<const PrintRun> sending;
-  bool prepare = false;  // a run has begun: the worker asks the queue for its job
-  bool writing = false;  // the worker writes the files of a run the queue refused
-  bool ending = false;   // the program ends: no more runs come
-  bool rescued = false;  // the rescuer has taken the runs left: the worker writes nothing more
+  bool prepare = false;   // a run has begun: the worker asks the queue for its job
+  bool prepared = false;  // and has asked, since the last run taken
+  bool writing = false;   // the worker writes the files of a run the queue refused
+  bool ending = false;    // the program ends: no more runs come
+  bool rescued = false;   // the rescuer has taken the runs left: the worker writes nothing more
   bool worker_done = false;
   std::vector<std::string> failures;
   // The runs the rescuer wrote, freed with the state: at a signal the
@@ -187,28 +188,33 @@ bool CupsPrinter::start() {
 }
 
 // Sends the runs in the order taken; a run the queue refuses becomes files.
-// With no run waiting, a run begun is prepared for; a run taken first is sent
-// without, as the run it was for may be that one.
+// With no run waiting, a run begun is prepared for. A run is sent with what
+// was prepared only if no run has begun since; else, the preparing being for
+// a run that was never taken, without.
 void CupsPrinter::work(std::shared_ptr<State> state) {
   std::unique_lock lock(state->mutex);
   for (;;) {
-    state->changed.wait(
-        lock, [&] { return !state->queued.empty() || state->ending || state->prepare; });
+    state->changed.wait(lock,
+                        [&] { return !state->queued.empty() || state->ending || state->prepare; });
     if (state->queued.empty() && state->prepare && !state->ending) {
       state->prepare = false;
       lock.unlock();
       prepare_through_module(state->queue, JOB_LIMIT);
       lock.lock();
+      state->prepared = true;
       continue;
     }
     if (state->queued.empty() || state->rescued) break;
+    // What was prepared is this run's unless a run has begun since.
+    const bool prepared = state->prepared && !state->prepare;
     state->prepare = false;
+    state->prepared = false;
     const std::shared_ptr<const PrintRun> run = state->queued.front();
     state->queued.pop_front();
     state->sending = run;
     lock.unlock();
     const std::optional<std::string> failure =
-        print_through_module(state->queue, run->title, run->pages, JOB_LIMIT);
+        print_through_module(state->queue, run->title, run->pages, JOB_LIMIT, prepared);
     lock.lock();
     if (state->rescued) break;  // the rescuer has written it
     if (failure) {

@@ -151,8 +151,9 @@ void prepare_pdf_job(const QueueName& queue, std::chrono::milliseconds limit) {
 
 std::optional<std::string> print_pdf_job(const QueueName& queue, const std::string& title,
                                          const DocumentMaker& document,
-                                         std::chrono::milliseconds limit) {
+                                         std::chrono::milliseconds limit, bool use_prepared) {
   std::optional<Found> prepared = take_prepared(queue);
+  if (!use_prepared) prepared.reset();
   if (prepared) {
     if (auto* why = std::get_if<std::string>(&*prepared)) return std::move(*why);
   }

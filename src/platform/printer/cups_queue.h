@@ -22,11 +22,13 @@ using DocumentMaker = std::function<std::optional<std::string>(PaperSize)>;
 // with the reason.
 void prepare_pdf_job(const QueueName& queue, std::chrono::milliseconds limit);
 
-// Sends one job of one PDF document to the queue on the server lp would use,
-// with what was prepared for it, if anything. Nothing on success, else why
-// the job was not taken. Gives up after `limit`.
+// Sends one job of one PDF document to the queue on the server lp would use.
+// With `prepared`, what was last prepared for the queue is used, a failure
+// returned at once; without, it is dropped as being for an earlier run.
+// Nothing on success, else why the job was not taken. Gives up after
+// `limit`.
 std::optional<std::string> print_pdf_job(const QueueName& queue, const std::string& title,
                                          const DocumentMaker& document,
-                                         std::chrono::milliseconds limit);
+                                         std::chrono::milliseconds limit, bool prepared);
 
 }  // namespace platform

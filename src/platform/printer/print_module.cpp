@@ -59,8 +59,8 @@ Module load_module() {
     void* entry = dlsym(handle, PRINT_MODULE_ENTRY);
     void* prepare = dlsym(handle, PREPARE_MODULE_ENTRY);
     if (entry != nullptr && prepare != nullptr) {
-      return {reinterpret_cast<PrintJobEntry>(entry), reinterpret_cast<PrepareJobEntry>(prepare),
-              {}};
+      return {
+          reinterpret_cast<PrintJobEntry>(entry), reinterpret_cast<PrepareJobEntry>(prepare), {}};
     }
     why_not = "the printing module " + place.string() + " has no entry " +
               (entry == nullptr ? PRINT_MODULE_ENTRY : PREPARE_MODULE_ENTRY);
@@ -78,10 +78,10 @@ const Module& module() {
 
 std::optional<std::string> print_through_module(const QueueName& queue, const std::string& title,
                                                 const std::vector<KeptPage>& pages,
-                                                std::chrono::milliseconds limit) {
+                                                std::chrono::milliseconds limit, bool prepared) {
   const Module& loaded = module();
   if (loaded.entry == nullptr) return loaded.why_not;
-  const PrintJob job{&queue, &title, &pages, limit};
+  const PrintJob job{&queue, &title, &pages, limit, prepared};
   std::optional<std::string> failure;
   loaded.entry(&job, &failure);
   return failure;

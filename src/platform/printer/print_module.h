@@ -20,6 +20,7 @@ struct PrintJob {
   const std::string* title = nullptr;
   const std::vector<KeptPage>* pages = nullptr;
   std::chrono::milliseconds limit{};
+  bool prepared = false;  // what was last prepared for the queue is for this run
 };
 
 // The module's file, and its entry points: one sends the job and leaves in
@@ -31,11 +32,12 @@ inline constexpr const char* PREPARE_MODULE_ENTRY = "tov_prepare_job";
 using PrintJobEntry = void (*)(const PrintJob* job, std::optional<std::string>* failure);
 using PrepareJobEntry = void (*)(const PrintJob* job);
 
-// Sends the run as one job through the module, loaded the first time. Nothing
-// on success, else why the job was not taken or the module not loaded.
+// Sends the run as one job through the module, loaded the first time, with
+// what was last prepared for the queue when `prepared`. Nothing on success,
+// else why the job was not taken or the module not loaded.
 std::optional<std::string> print_through_module(const QueueName& queue, const std::string& title,
                                                 const std::vector<KeptPage>& pages,
-                                                std::chrono::milliseconds limit);
+                                                std::chrono::milliseconds limit, bool prepared);
 
 // Asks the queue, through the module loaded the first time, what the next
 // job to it needs before its document; that job is then quicker, or fails at
