@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/codec_libraries.h"
 #include "platform/printer/outside_signals.h"
 #include "platform/printer/print_module.h"
 
@@ -166,10 +167,15 @@ void CupsPrinter::take(PrintRun run) {
 }
 
 // The worker and the rescuer, started with the first run; false when they
-// cannot be, and the runs are then written as files at once.
+// cannot be, and the runs are then written as files at once. The libraries
+// that write page files are loaded first, on the program's thread: the
+// rescuer writes them at a signal, when the program's thread may hold the
+// dynamic loader's lock.
 bool CupsPrinter::start() {
   if (state_->started) return true;
   if (start_failed_ || state_->attention[0] < 0 || state_->done[0] < 0) return false;
+  png_library();
+  zlib_library();
   try {
     worker_ = std::thread(work, state_);
     rescuer_ = std::thread(rescue, state_);
