@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -153,6 +154,8 @@ int kitty_picture_width(const std::string& output, std::size_t from) {
 // time is the start's. A terminal that answers the cursor reports costs one
 // round trip, whatever else it answers; one that never answers costs one
 // bound of 200 ms, not one for each probe.
+// Each case takes the quickest of three runs: the machine's load only ever
+// adds to a start, a wait of the program's own is in every run.
 TEST(DisplayProbeE2e, StartUpCostOfTheDetection) {
   struct Case {
     const char* what;
@@ -168,10 +171,13 @@ TEST(DisplayProbeE2e, StartUpCostOfTheDetection) {
   };
   long long at_once = 0;
   for (const Case& c : cases) {
-    PtyProgram p({"1956,13,1"}, c.answers);
-    EXPECT_EQ(p.finish(), 1) << c.what;
-    EXPECT_NE(p.output().find("パラメータが異常です"), std::string::npos) << c.what;
-    const long long took = ms(p.took);
+    long long took = 0;
+    for (int run = 0; run < 3; ++run) {
+      PtyProgram p({"1956,13,1"}, c.answers);
+      EXPECT_EQ(p.finish(), 1) << c.what;
+      EXPECT_NE(p.output().find("パラメータが異常です"), std::string::npos) << c.what;
+      took = run == 0 ? ms(p.took) : std::min(took, ms(p.took));
+    }
     std::cout << c.what << ": " << took << " ms\n";
     if (c.at_least_ms == 0) at_once = took;
     EXPECT_GE(took, c.at_least_ms) << c.what;
