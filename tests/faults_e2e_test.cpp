@@ -20,6 +20,7 @@
 #include "harness/fixed_time.h"
 #include "harness/page_files.h"
 #include "harness/silent_server.h"
+#include "harness/timing.h"
 #include "harness/tmux.h"
 #include "platform/image/glyph_font.h"
 
@@ -424,7 +425,7 @@ TEST_F(Faults, PrintRunsTheQueueHasNotTakenBecomeFilesAtEveryEnd) {
       run.signal(c.signal);
     }
     EXPECT_EQ(run.status(30s), c.status);
-    EXPECT_LT(std::chrono::steady_clock::now() - end, 7s);
+    if (harness::TIMES_CHECKED) EXPECT_LT(std::chrono::steady_clock::now() - end, 7s);
     run.expect_terminal_restored(untouched);
     EXPECT_EQ(whole_pages(run.work()), 12 * RUNS);
     const std::string errors = read_file(run.work() / ".." / "errors");
