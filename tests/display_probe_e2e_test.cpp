@@ -182,7 +182,9 @@ TEST(DisplayProbeE2e, StartUpCostOfTheDetection) {
     std::cout << c.what << ": " << took << " ms\n";
     if (c.at_least_ms == 0) at_once = took;
     EXPECT_GE(took, c.at_least_ms) << c.what;
-    if (harness::TIMES_CHECKED) EXPECT_LT(took, at_once + c.at_least_ms + 100) << c.what;
+    if (harness::TIMES_CHECKED) {
+      EXPECT_LT(took, at_once + c.at_least_ms + 100) << c.what;
+    }
   }
 }
 

@@ -425,7 +425,9 @@ TEST_F(Faults, PrintRunsTheQueueHasNotTakenBecomeFilesAtEveryEnd) {
       run.signal(c.signal);
     }
     EXPECT_EQ(run.status(30s), c.status);
-    if (harness::TIMES_CHECKED) EXPECT_LT(std::chrono::steady_clock::now() - end, 7s);
+    if (harness::TIMES_CHECKED) {
+      EXPECT_LT(std::chrono::steady_clock::now() - end, 7s);
+    }
     run.expect_terminal_restored(untouched);
     EXPECT_EQ(whole_pages(run.work()), 12 * RUNS);
     const std::string errors = read_file(run.work() / ".." / "errors");
