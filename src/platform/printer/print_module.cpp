@@ -30,9 +30,9 @@ std::vector<fs::path> module_places() {
           (directory / TOV_PRINT_MODULE_DIR / PRINT_MODULE_FILE).lexically_normal()};
 }
 
-// The heap keeps what the run's pages were made in for later pages; given
-// back before the module comes, the module's libraries and the worker's own
-// heap do not add to it.
+// The heap keeps what the screens before the run were made in; given back
+// before the module comes, the module's libraries and the worker's own heap
+// do not add to it (about 0.1 MB of a run's peak).
 void return_free_memory() {
 #if defined(__GLIBC__)
   malloc_trim(0);

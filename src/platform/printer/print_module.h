@@ -1,5 +1,5 @@
 // The module that sends print runs to CUPS queues. libcups comes with it,
-// loaded only when the first run is sent to a queue, so that the program
+// loaded only when the first run for a queue begins, so that the program
 // starts without it.
 #pragma once
 

@@ -19,7 +19,8 @@ bool await_replies(int in_fd, int timeout_ms, std::string& input,
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   std::size_t read_in = 0;
-  for (auto left = std::chrono::milliseconds(timeout_ms); left.count() > 0 && read_in < MAX_REPLY_BYTES;
+  for (auto left = std::chrono::milliseconds(timeout_ms);
+       left.count() > 0 && read_in < MAX_REPLY_BYTES;
        left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now())) {
     pollfd p{in_fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
