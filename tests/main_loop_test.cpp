@@ -12,7 +12,9 @@ using harness::Script;
 using harness::sj;
 
 // Confirms the command-line birthday and takes the current month.
-Script to_chart() { return Script().type("\r\r"); }
+Script to_chart() {
+  return Script().type("\r\r");
+}
 
 TEST(MainLoop, BirthdayFromTheCommandLineReachesTheChartWithoutTyping) {
   auto r = harness::run_session({.command_tail = "24 1956,3,1", .script = to_chart()});
@@ -45,8 +47,7 @@ TEST(MainLoop, EveryKeyButEscapeShowsTheNextExplanationPage) {
 }
 
 TEST(MainLoop, EscapeRestartsOnABlankPlaneWithTheConfirmation) {
-  auto r = harness::run_session(
-      {.command_tail = "1956,3,1", .script = to_chart().type("x\x1b")});
+  auto r = harness::run_session({.command_tail = "1956,3,1", .script = to_chart().type("x\x1b")});
   const auto& calls = r->machine.graphics;
   // After the restart's clear of both planes nothing is drawn but the title frame.
   std::size_t last_clear = calls.size();

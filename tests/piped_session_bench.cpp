@@ -128,9 +128,9 @@ double median(std::vector<double> values) {
 }
 
 void piped_session_beside_cat(benchmark::State& state) {
-  const std::string file = (std::filesystem::temp_directory_path() /
-                            ("tov-session-" + std::to_string(getpid())))
-                               .string();
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("tov-session-" + std::to_string(getpid())))
+          .string();
   std::vector<std::string> variables = {"LANG=C.UTF-8", "MDELAY=0", "PATH=/usr/bin:/bin"};
   std::vector<char*> environment;
   for (std::string& v : variables) environment.push_back(v.data());

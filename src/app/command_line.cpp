@@ -96,4 +96,6 @@ void usage_error() {
   fatal_error("");
 }
 
-std::string_view version_notice() { return "v " TOV_VERSION; }
+std::string_view version_notice() {
+  return "v " TOV_VERSION;
+}

@@ -9,9 +9,9 @@ namespace {
 
 using harness::sj;
 
-const std::string USAGE = sj(
-    "★パラメータが異常です。　例) A>TOV 24  1956,3,1 \r\n"
-    "　　　　　　　　　　　　　　　　　[ﾄﾞｯﾄ][誕生日]\x1b[0v\r\n\a");
+const std::string USAGE =
+    sj("★パラメータが異常です。　例) A>TOV 24  1956,3,1 \r\n"
+       "　　　　　　　　　　　　　　　　　[ﾄﾞｯﾄ][誕生日]\x1b[0v\r\n\a");
 
 TEST(UsageError, MalformedBirthDatesPrintTheUsageTextAndExit1) {
   for (const char* tail : {"1956", "1956,13,1", "1956,0,1", "1956,3,32", "1956,3,0", "1956,3",

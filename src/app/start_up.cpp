@@ -56,7 +56,9 @@ void reset_globals() {
 
 namespace {
 
-void out_of_memory() { platform::machine().console_write("メモリ不足です｡\r\n\a"); }
+void out_of_memory() {
+  platform::machine().console_write("メモリ不足です｡\r\n\a");
+}
 
 }  // namespace
 

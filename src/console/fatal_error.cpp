@@ -9,6 +9,10 @@ void fatal_error(std::string_view message) {
   throw ProgramExit{1};
 }
 
-void division_guard_failed() { fatal_error("ゼロで除算しました。"); }
+void division_guard_failed() {
+  fatal_error("ゼロで除算しました。");
+}
 
-void index_guard_failed() { fatal_error("配列要素番号が異常です。"); }
+void index_guard_failed() {
+  fatal_error("配列要素番号が異常です。");
+}

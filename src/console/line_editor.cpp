@@ -24,7 +24,8 @@ void erase_last(std::string& line) {
   std::size_t i = 0;
   while (i < line.size()) {
     start = i;
-    i += platform::is_lead_byte(static_cast<std::uint8_t>(line[i])) ? std::size_t{2} : std::size_t{1};
+    i += platform::is_lead_byte(static_cast<std::uint8_t>(line[i])) ? std::size_t{2}
+                                                                    : std::size_t{1};
   }
   const std::size_t columns = line.size() - start;
   line.erase(start);
@@ -88,4 +89,6 @@ std::int32_t input_number() {
   return convert_number(line).value_or(0);
 }
 
-void reset_line_editor_globals() { input_cancelled = false; }
+void reset_line_editor_globals() {
+  input_cancelled = false;
+}

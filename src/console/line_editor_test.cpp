@@ -28,7 +28,9 @@ EditResult edit(const Script& script, std::int32_t max_bytes = 79) {
   return r;
 }
 
-std::string blanks(std::size_t n) { return std::string(n, ' '); }
+std::string blanks(std::size_t n) {
+  return std::string(n, ' ');
+}
 
 struct EditCase {
   const char* name;
@@ -48,11 +50,15 @@ TEST(LineEditor, KeysEditTheLine) {
       {"tab after 3 bytes", Script().type("abc\t|\r"), "abc     |", false},
       {"tab after 8 bytes", Script().type("abcdefgh\t|\r"), "abcdefgh        |", false},
       {"ctrl-x", Script().type("abc年\x18z\r"), "z", false},
-      {"control keys ignored", Script().type("a\x01\x1f\x1c\x1e" "b\r"), "ab", false},
+      {"control keys ignored",
+       Script().type("a\x01\x1f\x1c\x1e"
+                     "b\r"),
+       "ab", false},
       {"lone escape cancels", Script().type("abc\x1b"), "", true},
       {"delete acts as escape", Script().type("ab").burst("\x7f"), "", true},
       {"zero prefix acts as escape", Script().type("ab").burst(std::string(1, '\0')), "", true},
-      {"escape and a key are dropped", Script().type("ab").burst("\x1bxy").type("\r"), "aby", false},
+      {"escape and a key are dropped", Script().type("ab").burst("\x1bxy").type("\r"), "aby",
+       false},
       {"full-width text", Script().type("１９５６\r"), "１９５６", false},
   };
   for (const EditCase& c : cases) {
@@ -96,9 +102,9 @@ TEST(LineEditor, MaximumOfZeroIsAFault) {
 
 TEST(InputNumber, ReadsTheNumberSyntaxOrZero) {
   const std::pair<const char*, std::int32_t> cases[] = {
-      {"\r", 0},      {"abc\r", 0},  {"12a\r", 0},  {" 12\r", 0}, {"+5\r", 0},
-      {"-\r", 0},     {"12\x1b", 0}, {"-5\r", -5},  {"－５\r", -5}, {"１９５６\r", 1956},
-      {"1956\r", 1956},
+      {"\r", 0},      {"abc\r", 0},         {"12a\r", 0},     {" 12\r", 0},
+      {"+5\r", 0},    {"-\r", 0},           {"12\x1b", 0},    {"-5\r", -5},
+      {"－５\r", -5}, {"１９５６\r", 1956}, {"1956\r", 1956},
   };
   for (const auto& [typed, value] : cases) {
     SCOPED_TRACE(typed);

@@ -15,8 +15,8 @@ int leading_digit(std::string_view text, std::size_t& length) {
   }
   // The full-width digits share their lead byte and have consecutive trails.
   if (text.size() >= 2 && text[0] == FULL_WIDTH_ZERO[0]) {
-    const int digit = static_cast<unsigned char>(text[1]) -
-                      static_cast<unsigned char>(FULL_WIDTH_ZERO[1]);
+    const int digit =
+        static_cast<unsigned char>(text[1]) - static_cast<unsigned char>(FULL_WIDTH_ZERO[1]);
     if (digit >= 0 && digit <= 9) {
       length = 2;
       return digit;

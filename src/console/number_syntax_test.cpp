@@ -47,7 +47,9 @@ TEST(NumberSyntax, HalfAndFullWidthDigitsWithAnOptionalMinus) {
 
 TEST(NumberSyntax, ATrailByteIsNeverADigit) {
   // A lead byte followed by '5' is one double-byte character, not a digit.
-  EXPECT_EQ(convert_number("\x82" "5"), std::nullopt);
+  EXPECT_EQ(convert_number("\x82"
+                           "5"),
+            std::nullopt);
   EXPECT_EQ(convert_number("\x82"), std::nullopt);
 }
 

@@ -48,7 +48,9 @@ void gfx_colour(std::int32_t colour) {
   execute(5, 28, {colour});
 }
 
-void gfx_escape(std::int32_t value) { execute(6, 1, {2, 2, value}); }
+void gfx_escape(std::int32_t value) {
+  execute(6, 1, {2, 2, value});
+}
 
 void gfx_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   execute(4, 2, {x1, y1, x2, y2});  // DISJOINT POLYLINE
@@ -62,4 +64,6 @@ void gfx_circle(std::int32_t x, std::int32_t y, std::int32_t r) {
   execute(4, 12, {x, y, r});  // CIRCLE
 }
 
-void reset_graphics_globals() { gfx_ready = false; }
+void reset_graphics_globals() {
+  gfx_ready = false;
+}

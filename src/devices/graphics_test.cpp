@@ -28,11 +28,14 @@ TEST(GraphicsRequests, ElementsByteForByte) {
     std::vector<Bytes> elements;
   };
   const Case cases[] = {
-      {"line", [] { gfx_line(360, 8, 384, -1); },
+      {"line",
+       [] { gfx_line(360, 8, 384, -1); },
        {{12, 0, 0x5F, 0x40, 8, 0, 0x68, 0x01, 8, 0, 0x80, 0x01, 0xFF, 0xFF}}},
-      {"box", [] { gfx_box(24, 48, 613, 192); },
+      {"box",
+       [] { gfx_box(24, 48, 613, 192); },
        {{12, 0, 0x7F, 0x41, 8, 0, 24, 0, 48, 0, 0x65, 0x02, 192, 0}}},
-      {"circle", [] { gfx_circle(549, 8, 1); },
+      {"circle",
+       [] { gfx_circle(549, 8, 1); },
        {{10, 0, 0x9F, 0x41, 6, 0, 0x25, 0x02, 8, 0, 1, 0}}},
       {"escape", [] { gfx_escape(7); }, {{10, 0, 0x3F, 0x60, 6, 0, 2, 0, 2, 0, 7, 0}}},
       {"colour",

@@ -8,7 +8,9 @@
 namespace platform {
 
 // Lead byte of a CP932 double-byte character.
-inline bool is_lead_byte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || b >= 0xE0; }
+inline bool is_lead_byte(std::uint8_t b) {
+  return (b >= 0x81 && b <= 0x9F) || b >= 0xE0;
+}
 
 // CP932 to UTF-8; a character that maps to nothing becomes U+FFFD.
 std::string cp932_to_utf8(std::string_view bytes);

@@ -12,6 +12,8 @@ Machine& machine() {
   return *installed;
 }
 
-void install(Machine& m) { installed = &m; }
+void install(Machine& m) {
+  installed = &m;
+}
 
 }  // namespace platform

@@ -96,8 +96,8 @@ class RealMachine : public Machine {
   GlyphTable glyphs_{start_.width};
   InlineWriter inline_{glyphs_};
   TerminalRenderer renderer_{glyphs_};
-  std::string pending_;  // bytes held for the next moment the program waits, sleeps or ends
-  bool owned_ = false;   // the program has cleared the screen: frames show it
+  std::string pending_;         // bytes held for the next moment the program waits, sleeps or ends
+  bool owned_ = false;          // the program has cleared the screen: frames show it
   std::size_t held_bytes_ = 0;  // console bytes written since the last frame
   int polls_held_ = 0;          // keys polled since the last frame
   KeyDecoder keys_{start_.utf8_locale};

@@ -7,7 +7,9 @@
 namespace platform {
 namespace {
 
-std::string sj(std::string_view utf8) { return utf8_to_cp932(utf8); }
+std::string sj(std::string_view utf8) {
+  return utf8_to_cp932(utf8);
+}
 
 ScreenModel fed(std::string_view bytes) {
   ScreenModel s;

@@ -29,7 +29,8 @@ ElementWords decode_element(const std::vector<std::uint8_t>& bytes) {
   const int n = word(bytes, 2);
   if (word(bytes, 0) != n + 4 || (header & 31) != 31) throw std::runtime_error("bad element");
   ElementWords e{(header >> 12) & 15, (header >> 5) & 127, {}};
-  for (int i = 0; i < n / 2; ++i) e.parameters.push_back(word(bytes, 3 + static_cast<std::size_t>(i)));
+  for (int i = 0; i < n / 2; ++i)
+    e.parameters.push_back(word(bytes, 3 + static_cast<std::size_t>(i)));
   return e;
 }
 

@@ -8,7 +8,9 @@
 
 namespace harness {
 
-std::string sj(std::string_view utf8) { return platform::utf8_to_cp932(utf8); }
+std::string sj(std::string_view utf8) {
+  return platform::utf8_to_cp932(utf8);
+}
 
 Script& Script::type(std::string_view utf8) {
   const std::string bytes = sj(utf8);
@@ -24,7 +26,9 @@ Script& Script::type(std::string_view utf8) {
   return *this;
 }
 
-Script& Script::burst(std::string_view bytes) { return pause().ahead(bytes); }
+Script& Script::burst(std::string_view bytes) {
+  return pause().ahead(bytes);
+}
 
 Script& Script::ahead(std::string_view bytes) {
   for (char b : bytes) keys_.push_back(static_cast<unsigned char>(b));

@@ -23,9 +23,9 @@ using RowFlags = std::array<bool, SCREEN_ROWS + 1>;
 struct TextGrid {
   int rows = SCREEN_ROWS;
   int columns = SCREEN_COLUMNS;
-  DotGeometry cell{0, 0};        // the plane's dots under a text cell
-  RowFlags lit{};                // rows with lit dots under their cells
-  RowFlags blanked{};            // rows where a text cell over lit dots turns blank
+  DotGeometry cell{0, 0};  // the plane's dots under a text cell
+  RowFlags lit{};          // rows with lit dots under their cells
+  RowFlags blanked{};      // rows where a text cell over lit dots turns blank
   // Cells in reverse video, row by row from the top left.
   std::array<bool, SCREEN_ROWS * SCREEN_COLUMNS> reversed{};
   bool normal_rendition = true;  // the terminal's, before the pictures
