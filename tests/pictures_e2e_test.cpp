@@ -152,7 +152,7 @@ std::unique_ptr<harness::Result> model_after(const std::string& keys,
       {.command_tail = arguments, .script = harness::Script().type(keys), .date = FIXED_DATE});
 }
 
-// Where the screenshots for the README and the manual go.
+// Where the screenshots go (the README shows the sixel one, doc/chart-sixel.png).
 fs::path screenshot_folder() {
   const fs::path folder = fs::path(TOV_BINARY).parent_path() / "screenshots";
   fs::create_directories(folder);

@@ -18,7 +18,7 @@ constexpr std::string_view OVER_CELL_BACKGROUNDS = "-1073741824";
 // Base64 bytes in one command at most; a multiple of 4.
 constexpr std::size_t CHUNK = 4096;
 constexpr int PALETTE_SIZE = 16;
-// libdeflate's levels (the README has the table of the candidates weighed):
+// libdeflate's levels (doc/performance.md has the table of the candidates weighed):
 // 9 while the image data is small, as a chart's at the default dot mode is,
 // and 8 above, which takes half the time for 4 % more bytes.
 constexpr std::size_t SMALL_IMAGE_DATA = 128 * 1024;
