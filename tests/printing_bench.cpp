@@ -67,12 +67,22 @@ void pdf_of_twelve_months(benchmark::State& state) {
 }
 BENCHMARK(pdf_of_twelve_months)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
 
-// One chart page kept for a queue: its colours found and its dots compressed.
+// The page's dots as palette indices again, as the program composes them.
+platform::IndexedImage indexed(const platform::KeptPage& page) {
+  const platform::RgbImage dots = platform::page_image(page);
+  platform::IndexedImage image = platform::IndexedImage::blank(dots.width, dots.height);
+  for (int y = 0; y < dots.height; ++y) {
+    for (int x = 0; x < dots.width; ++x) image.set(x, y, image.colour(dots.at(x, y)));
+  }
+  return image;
+}
+
+// One chart page kept for a queue: its palette cut and its dots compressed.
 void keep_page_of_a_chart(benchmark::State& state) {
   const platform::PrintRun run =
       twelve_pages(std::string(DOT_MODE_WORDS[state.range(0)]) + " 1956,3,1", nullptr);
-  const platform::RgbImage page =
-      run.pages.empty() ? platform::RgbImage{} : platform::page_image(run.pages[0]);
+  const platform::IndexedImage page =
+      run.pages.empty() ? platform::IndexedImage{} : indexed(run.pages[0]);
   for (auto _ : state) {
     const platform::KeptPage kept = platform::keep_page(page);
     if (kept.deflated.empty()) state.SkipWithError("not kept");

@@ -49,7 +49,7 @@ TEST(CupsPrinter, AsksTheQueueAsSoonAsARunBegins) {
   printer.run_begins();
   EXPECT_TRUE(server.called(1000ms));
   std::this_thread::sleep_for(2s);
-  const platform::RgbImage page{2, 1, {255, 255, 255, 0, 0, 0}};
+  const platform::IndexedImage page{2, 1, {1, 0}, {{0, 0, 0}, {255, 255, 255}}};
   printer.take({{platform::keep_page(page)}, "tov 2026-12"});
   while (!rung && Clock::now() - begun < 15s) std::this_thread::sleep_for(20ms);
   EXPECT_TRUE(rung);

@@ -9,61 +9,9 @@
 namespace platform {
 namespace {
 
-constexpr std::size_t MOST_COLOURS = 256;
 // Pages of the screen hold a few colours in long runs: zlib's level 3 makes
 // them a little larger than level 6 in a third of the time.
 constexpr int LEVEL = 3;
-
-// A colour as one number, red in the high byte.
-std::uint32_t packed(Rgb c) {
-  return std::uint32_t{c.red} << 16 | std::uint32_t{c.green} << 8 | c.blue;
-}
-
-std::uint32_t packed_dot(const RgbImage& image, std::size_t i) {
-  const std::uint8_t* p = &image.pixels[3 * i];
-  return packed({p[0], p[1], p[2]});
-}
-
-// The image's colours in the order met, and each one's index among them;
-// nothing past MOST_COLOURS. Dots mostly repeat the one before, which is
-// answered first.
-class ColourIndex {
- public:
-  // The colour's index, or -1 when the colours are too many.
-  int index_of(std::uint32_t colour) {
-    if (colour == last_colour_) return last_index_;
-    last_index_ = look_up(colour);
-    last_colour_ = last_index_ >= 0 ? colour : NONE;
-    return last_index_;
-  }
-  std::vector<Rgb> colours;
-
- private:
-  static constexpr std::uint32_t NONE = 0xFFFFFFFF;  // no colour of 24 bits
-  static constexpr unsigned SLOT_BITS = 10;
-  static constexpr std::uint32_t SLOTS = 1U << SLOT_BITS;
-
-  int look_up(std::uint32_t colour) {
-    const std::uint32_t key = colour + 1;
-    for (std::uint32_t slot = key * 2654435761U >> (32 - SLOT_BITS);;
-         slot = (slot + 1) & (SLOTS - 1)) {
-      if (keys_[slot] == key) return indices_[slot];
-      if (keys_[slot] != 0) continue;
-      if (colours.size() == MOST_COLOURS) return -1;
-      keys_[slot] = key;
-      indices_[slot] = static_cast<std::uint8_t>(colours.size());
-      colours.push_back({static_cast<std::uint8_t>(colour >> 16),
-                         static_cast<std::uint8_t>(colour >> 8 & 0xFF),
-                         static_cast<std::uint8_t>(colour & 0xFF)});
-      return indices_[slot];
-    }
-  }
-
-  std::array<std::uint32_t, SLOTS> keys_{};
-  std::array<std::uint8_t, SLOTS> indices_{};
-  std::uint32_t last_colour_ = NONE;
-  int last_index_ = -1;
-};
 
 // Rows compressed as they come into one zlib stream, so that a page is never
 // held twice uncompressed.
@@ -122,9 +70,7 @@ int bits_for(std::size_t colours) {
 }
 
 std::size_t row_bytes(const KeptPage& page) {
-  const auto width = static_cast<std::size_t>(page.width);
-  if (page.palette.empty()) return width * 3;
-  return (width * static_cast<std::size_t>(page.bits) + 7) / 8;
+  return (static_cast<std::size_t>(page.width) * static_cast<std::size_t>(page.bits) + 7) / 8;
 }
 
 // The page of these dots, one index a dot into the palette, packed and
@@ -157,51 +103,31 @@ KeptPage packed_page(int width, int height, std::vector<Rgb> palette,
 
 }  // namespace
 
-KeptPage keep_page(const RgbImage& image) {
-  KeptPage page{image.width, image.height, {}, 8, {}};
-  if (image.width <= 0 || image.height <= 0) return page;
-  const auto width = static_cast<std::size_t>(image.width);
-  const auto height = static_cast<std::size_t>(image.height);
-  const std::size_t dots = width * height;
-  if (image.pixels.size() != dots * 3) return page;
-  // The dots' indices first, in one byte each: the pixels are read once.
-  ColourIndex colours;
-  std::vector<std::uint8_t> indices(dots);
-  bool few = true;
-  for (std::size_t i = 0; few && i < dots; ++i) {
-    const int index = colours.index_of(packed_dot(image, i));
-    few = index >= 0;
-    indices[i] = static_cast<std::uint8_t>(index);
-  }
-  if (few) return packed_page(image.width, image.height, std::move(colours.colours), indices);
-  Deflater deflater;
-  for (std::size_t y = 0; y < height; ++y) deflater.add(&image.pixels[y * width * 3], width * 3);
-  page.deflated = deflater.finish();
-  return page;
-}
-
-// The palette is cut to the colours the dots use, in the order met, as for
-// an RgbImage of the same dots; the indices are renumbered in place.
 KeptPage keep_page(IndexedImage image) {
   const std::size_t dots = static_cast<std::size_t>(std::max(0, image.width)) *
                            static_cast<std::size_t>(std::max(0, image.height));
   if (dots == 0 || image.indices.size() != dots) return {image.width, image.height, {}, 8, {}};
-  ColourIndex colours;
+  // Each index met is renumbered once; the dots are then read through the
+  // table.
+  std::vector<Rgb> colours;
   std::array<int, IndexedImage::MOST_COLOURS> renumbered;
   renumbered.fill(-1);
   for (std::uint8_t& dot : image.indices) {
     int& to = renumbered[dot];
     if (to < 0) {
       const Rgb rgb = dot < image.palette.size() ? image.palette[dot] : Rgb{};
-      to = colours.index_of(packed(rgb));
+      const auto found = std::find(colours.begin(), colours.end(), rgb);
+      to = static_cast<int>(found - colours.begin());
+      if (found == colours.end()) colours.push_back(rgb);
     }
     dot = static_cast<std::uint8_t>(to);
   }
-  return packed_page(image.width, image.height, std::move(colours.colours), image.indices);
+  return packed_page(image.width, image.height, std::move(colours), image.indices);
 }
 
 RgbImage page_image(const KeptPage& page) {
-  if (page.width <= 0 || page.height <= 0 || page.palette.size() > MOST_COLOURS ||
+  if (page.width <= 0 || page.height <= 0 || page.palette.empty() ||
+      page.palette.size() > IndexedImage::MOST_COLOURS ||
       (page.bits != 1 && page.bits != 2 && page.bits != 4 && page.bits != 8)) {
     return {};
   }
@@ -216,10 +142,6 @@ RgbImage page_image(const KeptPage& page) {
     return {};
   }
   RgbImage image = RgbImage::blank(page.width, page.height);
-  if (page.palette.empty()) {
-    image.pixels = std::move(rows);
-    return image;
-  }
   const auto bits = static_cast<std::size_t>(page.bits);
   const unsigned mask = (1U << bits) - 1;
   for (int y = 0; y < page.height; ++y) {

@@ -37,9 +37,8 @@ std::string reference(int object) {
   return std::to_string(object) + " 0 R";
 }
 
-// The picture's colours: its palette written out, or plain RGB.
+// The picture's colours: its palette written out.
 std::string colour_space(const KeptPage& page) {
-  if (page.palette.empty()) return "/DeviceRGB";
   static constexpr char HEX[] = "0123456789ABCDEF";
   std::string table;
   for (const Rgb& c : page.palette) {
@@ -102,7 +101,7 @@ Placement place_on_paper(int image_width, int image_height, PaperSize paper) {
 
 std::optional<std::string> pdf_document(const std::vector<KeptPage>& pages, PaperSize paper) {
   const bool drawable = std::all_of(pages.begin(), pages.end(), [](const KeptPage& page) {
-    return page.width > 0 && page.height > 0 && !page.deflated.empty();
+    return page.width > 0 && page.height > 0 && !page.palette.empty() && !page.deflated.empty();
   });
   if (pages.empty() || !drawable || paper.width <= 2 * PAPER_MARGIN ||
       paper.length <= 2 * PAPER_MARGIN) {
@@ -138,7 +137,7 @@ std::optional<std::string> pdf_document(const std::vector<KeptPage>& pages, Pape
                        " cm /P Do Q");
     pdf.stream("/Type /XObject /Subtype /Image /Width " + std::to_string(page.width) + " /Height " +
                    std::to_string(page.height) + " /ColorSpace " + colour_space(page) +
-                   " /BitsPerComponent " + std::to_string(page.palette.empty() ? 8 : page.bits) +
+                   " /BitsPerComponent " + std::to_string(page.bits) +
                    " /Interpolate false /Filter /FlateDecode",
                page.deflated);
   }

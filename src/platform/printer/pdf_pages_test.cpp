@@ -16,26 +16,35 @@ using platform::RgbImage;
 constexpr int DPI = 150;
 constexpr PaperSize LETTER{21590, 27940};
 
+// A page kept for the document, and the dots it shows.
+struct Picture {
+  platform::KeptPage page;
+  RgbImage dots;
+};
+
 // Dots of many colours in a pattern that smoothing or a shift of one dot
 // would change: a checkerboard of single white dots beside bands of up to
-// `bands` other colours. Beyond 256 bands the rows differ too.
-RgbImage pattern(int width, int height, int bands = 256) {
-  RgbImage image = RgbImage::blank(width, height);
+// `bands` other colours.
+Picture pattern(int width, int height, int bands = 255) {
+  platform::IndexedImage indexed = platform::IndexedImage::blank(width, height);
+  indexed.palette.clear();
+  RgbImage dots = RgbImage::blank(width, height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const bool dot = (x + y) % 2 == 0;
       const int band = (x * 37 + y * 1024) % bands;
-      const platform::Rgb colour{static_cast<std::uint8_t>(band % 256),
-                                 static_cast<std::uint8_t>(band / 256 * 128), 255};
-      image.set(x, y, dot ? platform::Rgb{255, 255, 255} : colour);
+      const platform::Rgb colour = (x + y) % 2 == 0
+                                       ? platform::Rgb{255, 255, 255}
+                                       : platform::Rgb{static_cast<std::uint8_t>(band), 0, 255};
+      indexed.set(x, y, indexed.colour(colour));
+      dots.set(x, y, colour);
     }
   }
-  return image;
+  return {platform::keep_page(std::move(indexed)), std::move(dots)};
 }
 
-std::vector<platform::KeptPage> kept(const std::vector<RgbImage>& images) {
+std::vector<platform::KeptPage> kept(const std::vector<Picture>& pictures) {
   std::vector<platform::KeptPage> pages;
-  for (const RgbImage& image : images) pages.push_back(platform::keep_page(image));
+  for (const Picture& picture : pictures) pages.push_back(picture.page);
   return pages;
 }
 
@@ -59,7 +68,7 @@ TEST_F(PdfPages, EachPageShowsItsPictureCentredWithinTheMarginsAndItsDotsSharp) 
     const char* name;
     PaperSize paper;
     const char* size;
-    std::vector<RgbImage> pages;
+    std::vector<Picture> pages;
   };
   const Case cases[] = {
       {"a wide picture on A4", platform::PAPER_A4, "595.276 x 841.89 pts (A4)", {pattern(97, 41)}},
@@ -72,10 +81,7 @@ TEST_F(PdfPages, EachPageShowsItsPictureCentredWithinTheMarginsAndItsDotsSharp) 
        platform::PAPER_A4,
        "595.276 x 841.89 pts (A4)",
        {pattern(31, 31, 1), pattern(21, 13, 3), pattern(23, 71, 15)}},
-      {"more colours than a palette holds",
-       LETTER,
-       "612 x 792 pts (letter)",
-       {pattern(97, 41, 400)}},
+      {"as many colours as a palette holds", LETTER, "612 x 792 pts (letter)", {pattern(128, 64)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,14 +93,14 @@ TEST_F(PdfPages, EachPageShowsItsPictureCentredWithinTheMarginsAndItsDotsSharp) 
     for (std::size_t i = 0; i < c.pages.size(); ++i) {
       const RgbImage sheet =
           harness::render_page(pdf, static_cast<int>(i) + 1, DPI, scratch_.path());
-      EXPECT_EQ(harness::differing_dots(sheet, c.pages[i], DPI), 0) << "page " << i + 1;
+      EXPECT_EQ(harness::differing_dots(sheet, c.pages[i].dots, DPI), 0) << "page " << i + 1;
     }
   }
 }
 
 TEST_F(PdfPages, NoDocumentWithoutAPictureOrRoomForOne) {
   EXPECT_FALSE(platform::pdf_document({}, platform::PAPER_A4));
-  EXPECT_FALSE(platform::pdf_document(kept({RgbImage{}}), platform::PAPER_A4));
+  EXPECT_FALSE(platform::pdf_document({platform::KeptPage{}}, platform::PAPER_A4));
   EXPECT_FALSE(platform::pdf_document(kept({pattern(4, 4)}), PaperSize{2000, 29700}));
 }
 
