@@ -10,7 +10,7 @@ std::int32_t delay_unit = 0;
 
 void set_delay_unit() {
   const auto text = platform::machine().environment("MDELAY");
-  const auto value = text ? convert_number(*text) : std::nullopt;
+  const auto value = text ? convert_number_clamped(*text) : std::nullopt;
   delay_unit = value.value_or(DEFAULT_DELAY_UNIT);
 }
 

@@ -11,7 +11,9 @@ inline constexpr std::int64_t LONGEST_DELAY_SECONDS = 5;
 // Idle iterations per delay unit, from MDELAY.
 extern std::int32_t delay_unit;
 
-// Sets the delay unit from the environment: MDELAY when it is a number.
+// Sets the delay unit from the environment: MDELAY when it is a number, one
+// beyond the 32-bit range held at the range's end (a huge one gives the
+// longest pause, a hugely negative one none).
 void set_delay_unit();
 // Waits units x delay unit iterations, at most LONGEST_DELAY_SECONDS; the
 // interrupt key ends the pause and the program at once.

@@ -1,5 +1,6 @@
 #include "console/number_syntax.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -25,9 +26,15 @@ int leading_digit(std::string_view text, std::size_t& length) {
   return -1;
 }
 
-}  // namespace
+// The largest magnitude a number of that sign may have.
+std::int64_t magnitude_limit(bool negative) {
+  return negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
+                  : std::numeric_limits<std::int32_t>::max();
+}
 
-std::optional<std::int32_t> convert_number(std::string_view text) {
+// The number's value, its magnitude held at one beyond the limit of its
+// sign; nothing when the text is not a number.
+std::optional<std::int64_t> held_value(std::string_view text) {
   bool negative = false;
   if (text.starts_with('-')) {
     negative = true;
@@ -37,17 +44,31 @@ std::optional<std::int32_t> convert_number(std::string_view text) {
     text.remove_prefix(FULL_WIDTH_MINUS.size());
   }
   if (text.empty()) return std::nullopt;
-  const std::int64_t limit =
-      negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
-               : std::numeric_limits<std::int32_t>::max();
+  const std::int64_t beyond = magnitude_limit(negative) + 1;
   std::int64_t value = 0;
   while (!text.empty()) {
     std::size_t length = 0;
     const int digit = leading_digit(text, length);
     if (digit < 0) return std::nullopt;
-    value = value * 10 + digit;
-    if (value > limit) return std::nullopt;
+    value = std::min(value * 10 + digit, beyond);
     text.remove_prefix(length);
   }
-  return static_cast<std::int32_t>(negative ? -value : value);
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> convert_number(std::string_view text) {
+  const std::optional<std::int64_t> value = held_value(text);
+  if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
+      *value > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<std::int32_t>(*value);
+}
+
+std::optional<std::int32_t> convert_number_clamped(std::string_view text) {
+  const std::optional<std::int64_t> value = held_value(text);
+  if (!value) return std::nullopt;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      *value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }

@@ -9,3 +9,6 @@
 // The value, or nothing when the text is not a number (also when its value
 // lies outside the signed 32-bit range).
 std::optional<std::int32_t> convert_number(std::string_view text);
+// The same, but a number beyond the signed 32-bit range gives the end of the
+// range it passes.
+std::optional<std::int32_t> convert_number_clamped(std::string_view text);
