@@ -66,11 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t at = 1;
   while (at < size) {
     const std::uint8_t f = data[at++];
-    constexpr int CODES[] = {platform::GRAPHICS_INITIALISE, platform::GRAPHICS_CLEAR,
-                             platform::GRAPHICS_EXECUTE};
+    constexpr int CODES[] = {graphics_protocol::INITIALISE, graphics_protocol::CLEAR,
+                             graphics_protocol::EXECUTE};
     const int code = f % 4 < 3 ? CODES[f % 4] : f;
     std::span<const std::uint8_t> block;
-    if (code == platform::GRAPHICS_EXECUTE && at < size) {
+    if (code == graphics_protocol::EXECUTE && at < size) {
       const std::size_t wanted = data[at++];
       const std::size_t length = std::min(wanted, size - at);
       block = std::span(data + at, length);
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status != 0 && driver.plane().generation() != before) {
       finding("a refused call changed the plane");
     }
-    if (status == 0 && code == platform::GRAPHICS_EXECUTE) check_accepted(block);
+    if (status == 0 && code == graphics_protocol::EXECUTE) check_accepted(block);
   }
   return 0;
 }

@@ -13,12 +13,12 @@ void put_word(GraphicsElement& e, std::int32_t value) {
 
 }  // namespace
 
-GraphicsElement make_graphics_element(std::int32_t element_class, std::int32_t id,
+GraphicsElement make_graphics_element(graphics_protocol::ElementCode code,
                                       std::initializer_list<std::int32_t> parameters) {
   GraphicsElement e;
   const auto n = static_cast<std::int32_t>(parameters.size() * 2);
   put_word(e, n + 4);
-  put_word(e, (element_class << 12) + (id << 5) + 31);
+  put_word(e, graphics_protocol::header_word(code));
   put_word(e, n);
   for (std::int32_t p : parameters) put_word(e, p);
   return e;

@@ -1,6 +1,5 @@
-// The drawing element passed to the graphics driver: little-endian words,
-// n + 4, the CGM long-form header (class << 12) + (id << 5) + 31, n, then the
-// n / 2 parameters.
+// The drawing element passed to the graphics driver, built as its protocol
+// lays it out.
 #pragma once
 
 #include <array>
@@ -8,13 +7,13 @@
 #include <initializer_list>
 #include <span>
 
-inline constexpr std::size_t GRAPHICS_ELEMENT_MAX_BYTES = 206;
+#include "platform/graphics_protocol.h"
 
 struct GraphicsElement {
-  std::array<std::uint8_t, GRAPHICS_ELEMENT_MAX_BYTES> bytes{};
+  std::array<std::uint8_t, graphics_protocol::ELEMENT_MAX_BYTES> bytes{};
   std::size_t size = 0;
   std::span<const std::uint8_t> view() const { return {bytes.data(), size}; }
 };
 
-GraphicsElement make_graphics_element(std::int32_t element_class, std::int32_t id,
+GraphicsElement make_graphics_element(graphics_protocol::ElementCode code,
                                       std::initializer_list<std::int32_t> parameters);

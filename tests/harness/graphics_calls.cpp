@@ -2,23 +2,27 @@
 
 #include <stdexcept>
 
+#include "platform/graphics_protocol.h"
+
 namespace harness {
 
 namespace {
+
+namespace protocol = graphics_protocol;
 
 int word(const std::vector<std::uint8_t>& b, std::size_t i) {
   if (2 * i + 1 >= b.size()) throw std::out_of_range("element too short");
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[2 * i] | b[2 * i + 1] << 8));
 }
 
-std::string name_of(int element_class, int id) {
-  if (element_class == 4 && id == 2) return "line";
-  if (element_class == 4 && id == 11) return "box";
-  if (element_class == 4 && id == 12) return "circle";
-  if (element_class == 5 && id == 4) return "colour";
-  if (element_class == 5 && (id == 23 || id == 28)) return "";  // part of "colour"
-  if (element_class == 5 && id == 22) return "interior";
-  if (element_class == 6 && id == 1) return "escape";
+std::string name_of(protocol::ElementCode code) {
+  if (code == protocol::DISJOINT_POLYLINE) return "line";
+  if (code == protocol::RECTANGLE) return "box";
+  if (code == protocol::CIRCLE) return "circle";
+  if (code == protocol::LINE_COLOUR) return "colour";
+  if (code == protocol::FILL_COLOUR || code == protocol::EDGE_WIDTH) return "";  // part of "colour"
+  if (code == protocol::INTERIOR_STYLE) return "interior";
+  if (code == protocol::ESCAPE) return "escape";
   return "unknown";
 }
 
@@ -27,8 +31,11 @@ std::string name_of(int element_class, int id) {
 ElementWords decode_element(const std::vector<std::uint8_t>& bytes) {
   const int header = word(bytes, 1);
   const int n = word(bytes, 2);
-  if (word(bytes, 0) != n + 4 || (header & 31) != 31) throw std::runtime_error("bad element");
-  ElementWords e{(header >> 12) & 15, (header >> 5) & 127, {}};
+  if (word(bytes, 0) != n + 4 || (header & protocol::LONG_FORM) != protocol::LONG_FORM) {
+    throw std::runtime_error("bad element");
+  }
+  const protocol::ElementCode code = protocol::code_of_header(header & 0xFFFF);
+  ElementWords e{code.element_class, code.id, {}};
   for (int i = 0; i < n / 2; ++i)
     e.parameters.push_back(word(bytes, 3 + static_cast<std::size_t>(i)));
   return e;
@@ -38,13 +45,13 @@ std::vector<Drawing> drawings(const platform::TestMachine& m) {
   std::vector<Drawing> out;
   int colour = 0;
   for (const platform::GraphicsCall& call : m.graphics) {
-    if (call.function_code == 128) {
+    if (call.function_code == protocol::INITIALISE) {
       out.push_back({"init", {}, colour});
-    } else if (call.function_code == 132) {
+    } else if (call.function_code == protocol::CLEAR) {
       out.push_back({"clear", {}, colour});
     } else {
       const ElementWords e = decode_element(call.element);
-      const std::string what = name_of(e.element_class, e.id);
+      const std::string what = name_of({e.element_class, e.id});
       if (what.empty()) continue;
       if (what == "colour") colour = e.parameters.at(0);
       out.push_back({what, e.parameters, colour});

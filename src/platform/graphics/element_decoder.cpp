@@ -5,25 +5,28 @@
 namespace platform {
 namespace {
 
-constexpr std::size_t FIXED_BYTES = 6;  // length word, header, parameter byte count
-constexpr int LONG_FORM = 31;
+namespace protocol = graphics_protocol;
+
 constexpr int MAX_COLOUR = 15;
 
 // The elements the driver knows and the parameters each takes: exactly that
 // many, or for a repeated form any positive multiple of it.
 struct ElementRule {
-  int element_class;
-  int id;
+  protocol::ElementCode code;
   ElementKind kind;
   int parameters;
   bool repeated;
 };
 
 constexpr ElementRule RULES[] = {
-    {4, 2, ElementKind::DISJOINT_POLYLINE, 4, true}, {4, 11, ElementKind::RECTANGLE, 4, false},
-    {4, 12, ElementKind::CIRCLE, 3, false},          {5, 4, ElementKind::LINE_COLOUR, 1, false},
-    {5, 22, ElementKind::INTERIOR_STYLE, 1, false},  {5, 23, ElementKind::FILL_COLOUR, 1, false},
-    {5, 28, ElementKind::EDGE_WIDTH, 1, false},      {6, 1, ElementKind::ESCAPE, 3, false},
+    {protocol::DISJOINT_POLYLINE, ElementKind::DISJOINT_POLYLINE, 4, true},
+    {protocol::RECTANGLE, ElementKind::RECTANGLE, 4, false},
+    {protocol::CIRCLE, ElementKind::CIRCLE, 3, false},
+    {protocol::LINE_COLOUR, ElementKind::LINE_COLOUR, 1, false},
+    {protocol::INTERIOR_STYLE, ElementKind::INTERIOR_STYLE, 1, false},
+    {protocol::FILL_COLOUR, ElementKind::FILL_COLOUR, 1, false},
+    {protocol::EDGE_WIDTH, ElementKind::EDGE_WIDTH, 1, false},
+    {protocol::ESCAPE, ElementKind::ESCAPE, 3, false},
 };
 
 // Word i of the block, unsigned; the caller has checked that it lies inside.
@@ -36,9 +39,9 @@ int signed_word_at(std::span<const std::uint8_t> block, std::size_t i) {
   return w >= 0x8000 ? w - 0x10000 : w;
 }
 
-const ElementRule* find_rule(int element_class, int id) {
+const ElementRule* find_rule(protocol::ElementCode code) {
   for (const ElementRule& rule : RULES) {
-    if (rule.element_class == element_class && rule.id == id) return &rule;
+    if (rule.code == code) return &rule;
   }
   return nullptr;
 }
@@ -69,16 +72,17 @@ bool values_fit(const Element& e) {
 }  // namespace
 
 DecodedElement decode_element(std::span<const std::uint8_t> block) {
-  if (block.size() < FIXED_BYTES) return {GraphicsStatus::BAD_LENGTH, {}};
+  if (block.size() < protocol::FIXED_BYTES) return {GraphicsStatus::BAD_LENGTH, {}};
   const int length = word_at(block, 0);
   const int header = word_at(block, 1);
   const int n = word_at(block, 2);
-  if (n > MAX_PARAMETER_BYTES || n % 2 != 0 || length != n + 4 ||
+  if (n > protocol::MAX_PARAMETER_BYTES || n % 2 != 0 || length != n + 4 ||
       static_cast<std::size_t>(length) + 2 > block.size()) {
     return {GraphicsStatus::BAD_LENGTH, {}};
   }
-  if ((header & LONG_FORM) != LONG_FORM) return {GraphicsStatus::BAD_HEADER, {}};
-  const ElementRule* rule = find_rule(header >> 12, (header >> 5) & 127);
+  if ((header & protocol::LONG_FORM) != protocol::LONG_FORM)
+    return {GraphicsStatus::BAD_HEADER, {}};
+  const ElementRule* rule = find_rule(protocol::code_of_header(header));
   if (rule == nullptr) return {GraphicsStatus::UNKNOWN_ELEMENT, {}};
 
   DecodedElement decoded;
@@ -87,7 +91,7 @@ DecodedElement decode_element(std::span<const std::uint8_t> block) {
   e.count = n / 2;
   if (!count_fits(*rule, e.count)) return {GraphicsStatus::BAD_PARAMETER_COUNT, {}};
   for (std::size_t i = 0; i < static_cast<std::size_t>(e.count); ++i) {
-    e.parameters[i] = signed_word_at(block, FIXED_BYTES / 2 + i);
+    e.parameters[i] = signed_word_at(block, protocol::FIXED_BYTES / 2 + i);
   }
   if (!values_fit(e)) return {GraphicsStatus::BAD_PARAMETER, {}};
   return decoded;

@@ -1,6 +1,5 @@
-// Reading one drawing element: little-endian 16-bit words, n + 4, the
-// long-form command header (class << 12) + (id << 5) + 31, n, then n / 2
-// signed parameters. Only the bytes of the block are read, whatever it says.
+// Reading one drawing element as the graphics protocol lays it out. Only the
+// bytes of the block are read, whatever it says.
 #pragma once
 
 #include <array>
@@ -8,26 +7,25 @@
 #include <span>
 
 #include "platform/graphics/graphics_status.h"
+#include "platform/graphics_protocol.h"
 
 namespace platform {
 
-inline constexpr int MAX_PARAMETER_BYTES = 200;
-
 enum class ElementKind {
-  DISJOINT_POLYLINE,  // 4/2: pairs of points, one segment each
-  RECTANGLE,          // 4/11: two opposite corners
-  CIRCLE,             // 4/12: centre and radius
-  LINE_COLOUR,        // 5/4
-  INTERIOR_STYLE,     // 5/22: 0 hollow, 1 solid
-  FILL_COLOUR,        // 5/23
-  EDGE_WIDTH,         // 5/28: accepted, no effect
-  ESCAPE,             // 6/1: accepted, no effect
+  DISJOINT_POLYLINE,
+  RECTANGLE,
+  CIRCLE,
+  LINE_COLOUR,
+  INTERIOR_STYLE,
+  FILL_COLOUR,
+  EDGE_WIDTH,  // accepted, no effect
+  ESCAPE,      // accepted, no effect
 };
 
 struct Element {
   ElementKind kind = ElementKind::ESCAPE;
   int count = 0;  // parameters used in the array
-  std::array<int, MAX_PARAMETER_BYTES / 2> parameters{};
+  std::array<int, graphics_protocol::MAX_PARAMETER_BYTES / 2> parameters{};
 };
 
 struct DecodedElement {

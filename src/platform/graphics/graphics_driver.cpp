@@ -14,15 +14,15 @@ int GraphicsDriver::call(int function_code, std::span<const std::uint8_t> elemen
 }
 
 GraphicsStatus GraphicsDriver::dispatch(int function_code, std::span<const std::uint8_t> element) {
-  if (function_code == GRAPHICS_INITIALISE) {
+  if (function_code == graphics_protocol::INITIALISE) {
     initialise();
     return GraphicsStatus::OK;
   }
-  if (function_code != GRAPHICS_CLEAR && function_code != GRAPHICS_EXECUTE) {
+  if (function_code != graphics_protocol::CLEAR && function_code != graphics_protocol::EXECUTE) {
     return GraphicsStatus::UNKNOWN_FUNCTION;
   }
   if (!initialised_) return GraphicsStatus::NOT_INITIALISED;
-  if (function_code == GRAPHICS_CLEAR) {
+  if (function_code == graphics_protocol::CLEAR) {
     plane_.clear();
     return GraphicsStatus::OK;
   }

@@ -7,19 +7,15 @@
 #include "platform/graphics/element_decoder.h"
 #include "platform/graphics/graphics_plane.h"
 #include "platform/graphics/graphics_status.h"
+#include "platform/graphics_protocol.h"
 
 namespace platform {
-
-// Function codes as they arrive: the function number plus 128.
-inline constexpr int GRAPHICS_INITIALISE = 128;
-inline constexpr int GRAPHICS_CLEAR = 132;
-inline constexpr int GRAPHICS_EXECUTE = 143;
 
 class GraphicsDriver {
  public:
   // Sets the plane for a dot mode (1 to 5), blank.
   void set_dot_mode(int dot_mode);
-  // One call: function code (function + 128) and for function 15 the element.
+  // One call: a function code of the protocol, and for EXECUTE the element.
   // Returns the status (a GraphicsStatus), 0 on success.
   int call(int function_code, std::span<const std::uint8_t> element);
   // What has been drawn: 80 x 25 cells of the dot mode's geometry.

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "devices/graphics_element.h"
+#include "platform/graphics_protocol.h"
 
 namespace platform {
 namespace {
@@ -23,16 +23,20 @@ Bytes words(std::initializer_list<int> values) {
   return b;
 }
 
-Bytes element(int element_class, int id, std::initializer_list<std::int32_t> parameters) {
-  const GraphicsElement e = make_graphics_element(element_class, id, parameters);
-  return {e.bytes.begin(), e.bytes.begin() + static_cast<std::ptrdiff_t>(e.size)};
+// An element of that class and id, as the protocol lays it out.
+Bytes element(int element_class, int id, std::initializer_list<int> parameters) {
+  const int n = static_cast<int>(parameters.size()) * 2;
+  Bytes b = words({n + 4, graphics_protocol::header_word({element_class, id}), n});
+  const Bytes p = words(parameters);
+  b.insert(b.end(), p.begin(), p.end());
+  return b;
 }
 
 // A driver on the default 640 x 400 plane, initialised.
 GraphicsDriver ready_driver() {
   GraphicsDriver d;
   d.set_dot_mode(2);
-  EXPECT_EQ(d.call(GRAPHICS_INITIALISE, {}), 0);
+  EXPECT_EQ(d.call(graphics_protocol::INITIALISE, {}), 0);
   return d;
 }
 
@@ -59,33 +63,33 @@ TEST(GraphicsDriver, FunctionsAndInitialisation) {
   GraphicsDriver d;
   d.set_dot_mode(2);
   const Bytes line = element(4, 2, {0, 0, 5, 0});
-  EXPECT_EQ(d.call(GRAPHICS_CLEAR, {}), status_of(GraphicsStatus::NOT_INITIALISED));
-  EXPECT_EQ(d.call(GRAPHICS_EXECUTE, line), status_of(GraphicsStatus::NOT_INITIALISED));
+  EXPECT_EQ(d.call(graphics_protocol::CLEAR, {}), status_of(GraphicsStatus::NOT_INITIALISED));
+  EXPECT_EQ(d.call(graphics_protocol::EXECUTE, line), status_of(GraphicsStatus::NOT_INITIALISED));
   EXPECT_EQ(d.plane().at(0, 0), 0);
   for (int code : {0, 4, 15, 129, 131, 142, 144, 255}) {
     EXPECT_EQ(d.call(code, line), status_of(GraphicsStatus::UNKNOWN_FUNCTION)) << code;
   }
-  EXPECT_EQ(d.call(GRAPHICS_INITIALISE, {}), 0);
-  EXPECT_EQ(d.call(GRAPHICS_EXECUTE, line), 0);
+  EXPECT_EQ(d.call(graphics_protocol::INITIALISE, {}), 0);
+  EXPECT_EQ(d.call(graphics_protocol::EXECUTE, line), 0);
   EXPECT_EQ(d.plane().at(5, 0), 7);  // white until told otherwise
-  EXPECT_EQ(d.call(GRAPHICS_CLEAR, {}), 0);
+  EXPECT_EQ(d.call(graphics_protocol::CLEAR, {}), 0);
   EXPECT_EQ(d.plane().at(5, 0), 0);
 }
 
 TEST(GraphicsDriver, InitialiseBlanksThePlaneAndResetsTheAttributes) {
   GraphicsDriver d = ready_driver();
-  ASSERT_EQ(d.call(GRAPHICS_EXECUTE, element(5, 23, {2})), 0);
-  ASSERT_EQ(d.call(GRAPHICS_EXECUTE, element(5, 22, {1})), 0);
-  ASSERT_EQ(d.call(GRAPHICS_EXECUTE, element(4, 11, {0, 0, 4, 4})), 0);
+  ASSERT_EQ(d.call(graphics_protocol::EXECUTE, element(5, 23, {2})), 0);
+  ASSERT_EQ(d.call(graphics_protocol::EXECUTE, element(5, 22, {1})), 0);
+  ASSERT_EQ(d.call(graphics_protocol::EXECUTE, element(4, 11, {0, 0, 4, 4})), 0);
   ASSERT_EQ(d.plane().at(2, 2), 2);
-  ASSERT_EQ(d.call(GRAPHICS_INITIALISE, {}), 0);
+  ASSERT_EQ(d.call(graphics_protocol::INITIALISE, {}), 0);
   EXPECT_EQ(d.plane().at(2, 2), 0);
-  ASSERT_EQ(d.call(GRAPHICS_EXECUTE, element(4, 11, {0, 0, 4, 4})), 0);
+  ASSERT_EQ(d.call(graphics_protocol::EXECUTE, element(4, 11, {0, 0, 4, 4})), 0);
   EXPECT_EQ(d.plane().at(0, 0), 7);
   EXPECT_EQ(d.plane().at(2, 2), 0);
 }
 
-// Each element the driver knows, as the system's builder makes it, and what it
+// Each element the driver knows, as the protocol lays it out, and what it
 // leaves on the plane after line colour 2 and fill colour 5.
 TEST(GraphicsDriver, ExecutesEachElementKind) {
   struct Dot {
@@ -114,10 +118,10 @@ TEST(GraphicsDriver, ExecutesEachElementKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GraphicsDriver d = ready_driver();
-    ASSERT_EQ(d.call(GRAPHICS_EXECUTE, element(5, 4, {2})), 0);
-    ASSERT_EQ(d.call(GRAPHICS_EXECUTE, element(5, 23, {5})), 0);
+    ASSERT_EQ(d.call(graphics_protocol::EXECUTE, element(5, 4, {2})), 0);
+    ASSERT_EQ(d.call(graphics_protocol::EXECUTE, element(5, 23, {5})), 0);
     const std::uint64_t before = d.plane().generation();
-    EXPECT_EQ(d.call(GRAPHICS_EXECUTE, c.block), 0);
+    EXPECT_EQ(d.call(graphics_protocol::EXECUTE, c.block), 0);
     if (c.dots.empty()) {
       EXPECT_EQ(d.plane().generation(), before);
     }
@@ -129,15 +133,15 @@ TEST(GraphicsDriver, ExecutesEachElementKind) {
 
 TEST(GraphicsDriver, SolidInteriorFillsRectanglesAndCirclesUntilHollowAgain) {
   GraphicsDriver d = ready_driver();
-  ASSERT_EQ(d.call(GRAPHICS_EXECUTE, element(5, 23, {12})), 0);
-  ASSERT_EQ(d.call(GRAPHICS_EXECUTE, element(5, 22, {1})), 0);
-  ASSERT_EQ(d.call(GRAPHICS_EXECUTE, element(4, 11, {0, 0, 8, 8})), 0);
-  ASSERT_EQ(d.call(GRAPHICS_EXECUTE, element(4, 12, {100, 100, 5})), 0);
+  ASSERT_EQ(d.call(graphics_protocol::EXECUTE, element(5, 23, {12})), 0);
+  ASSERT_EQ(d.call(graphics_protocol::EXECUTE, element(5, 22, {1})), 0);
+  ASSERT_EQ(d.call(graphics_protocol::EXECUTE, element(4, 11, {0, 0, 8, 8})), 0);
+  ASSERT_EQ(d.call(graphics_protocol::EXECUTE, element(4, 12, {100, 100, 5})), 0);
   EXPECT_EQ(d.plane().at(4, 4), 12);
   EXPECT_EQ(d.plane().at(100, 100), 12);
   EXPECT_EQ(d.plane().at(103, 103), 12);
-  ASSERT_EQ(d.call(GRAPHICS_EXECUTE, element(5, 22, {0})), 0);
-  ASSERT_EQ(d.call(GRAPHICS_EXECUTE, element(4, 11, {200, 0, 208, 8})), 0);
+  ASSERT_EQ(d.call(graphics_protocol::EXECUTE, element(5, 22, {0})), 0);
+  ASSERT_EQ(d.call(graphics_protocol::EXECUTE, element(4, 11, {200, 0, 208, 8})), 0);
   EXPECT_EQ(d.plane().at(204, 4), 0);
   EXPECT_EQ(d.plane().at(204, 8), 12);
 }
@@ -186,7 +190,7 @@ TEST(GraphicsDriver, RefusesMalformedBlocks) {
     SCOPED_TRACE(c.name);
     GraphicsDriver d = ready_driver();
     const std::uint64_t before = d.plane().generation();
-    EXPECT_EQ(d.call(GRAPHICS_EXECUTE, c.block), status_of(c.status));
+    EXPECT_EQ(d.call(graphics_protocol::EXECUTE, c.block), status_of(c.status));
     EXPECT_EQ(d.plane().generation(), before);
   }
 }
@@ -196,7 +200,7 @@ TEST(GraphicsDriver, ReadsNoFurtherThanTheBlockSays) {
   GraphicsDriver d = ready_driver();
   Bytes block = element(4, 2, {1, 1, 3, 1});
   block.insert(block.end(), {0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x40, 0x00});
-  EXPECT_EQ(d.call(GRAPHICS_EXECUTE, block), 0);
+  EXPECT_EQ(d.call(graphics_protocol::EXECUTE, block), 0);
   EXPECT_EQ(d.plane().at(3, 1), 7);
   EXPECT_EQ(d.plane().at(0x30, 0x40), 0);
 }
@@ -222,7 +226,7 @@ TEST(GraphicsDriver, AnswersEveryBlockWithinItsBounds) {
     }
     block.resize(
         static_cast<std::size_t>(std::max(0, static_cast<int>(block.size()) + pick(-7, 2))));
-    const int status = d.call(GRAPHICS_EXECUTE, block);
+    const int status = d.call(graphics_protocol::EXECUTE, block);
     ASSERT_GE(status, 0);
     ASSERT_LE(status, status_of(GraphicsStatus::BAD_PARAMETER));
   }
