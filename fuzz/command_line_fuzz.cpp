@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "entry/date_state.h"
 #include "finding.h"
 #include "harness/session.h"
+#include "model/date_state.h"
 #include "program_ending.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

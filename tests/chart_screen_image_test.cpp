@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "entry/date_state.h"
 #include "harness/screenshot.h"
 #include "harness/session.h"
+#include "model/date_state.h"
 #include "model/rhythm.h"
 #include "platform/graphics/palette.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "entry/date_state.h"
 #include "harness/graphics_calls.h"
 #include "harness/session.h"
+#include "model/date_state.h"
 
 namespace {
 

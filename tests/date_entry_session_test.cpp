@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/start_up.h"
-#include "entry/date_state.h"
 #include "harness/session.h"
+#include "model/date_state.h"
 
 namespace {
 

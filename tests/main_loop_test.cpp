@@ -2,9 +2,9 @@
 
 #include "app/explanation.h"
 #include "console/console_output.h"
-#include "entry/date_state.h"
 #include "harness/graphics_calls.h"
 #include "harness/session.h"
+#include "model/date_state.h"
 
 namespace {
 

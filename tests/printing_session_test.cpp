@@ -3,11 +3,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "entry/date_state.h"
 #include "harness/graphics_calls.h"
 #include "harness/kept_runs.h"
 #include "harness/page_files.h"
 #include "harness/session.h"
+#include "model/date_state.h"
 #include "platform/image/screen_image.h"
 #include "platform/printer/kept_page.h"
 #include "platform/printer/printer_service.h"

@@ -5,7 +5,7 @@
 #include "console/fatal_error.h"
 #include "console/number_syntax.h"
 #include "core/program_state.h"
-#include "entry/date_state.h"
+#include "model/date_state.h"
 #include "platform/cp932.h"
 
 namespace {

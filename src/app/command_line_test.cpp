@@ -2,8 +2,8 @@
 
 #include "app/start_up.h"
 #include "core/program_state.h"
-#include "entry/date_state.h"
 #include "harness/session.h"
+#include "model/date_state.h"
 
 namespace {
 

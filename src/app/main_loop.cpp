@@ -11,12 +11,12 @@
 #include "console/keyboard.h"
 #include "core/program_flow.h"
 #include "core/program_state.h"
-#include "devices/chart_printing.h"
 #include "devices/graphics.h"
+#include "devices/printing/chart_printing.h"
 #include "diagnosis/caution_days.h"
 #include "diagnosis/diagnosis_dialog.h"
 #include "entry/date_entry.h"
-#include "entry/date_state.h"
+#include "model/date_state.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "console/fatal_error.h"
 #include "core/program_state.h"
 #include "devices/graphics.h"
-#include "entry/date_state.h"
 #include "harness/graphics_calls.h"
 #include "harness/session.h"
+#include "model/date_state.h"
 #include "platform/test_machine.h"
 
 namespace {

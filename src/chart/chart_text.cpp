@@ -4,7 +4,7 @@
 #include "console/console_output.h"
 #include "core/program_state.h"
 #include "devices/graphics.h"
-#include "entry/date_state.h"
+#include "model/date_state.h"
 
 void draw_chart_header() {
   clear_screen();

@@ -4,7 +4,7 @@
 #include "console/fatal_error.h"
 #include "core/program_state.h"
 #include "devices/graphics.h"
-#include "entry/date_state.h"
+#include "model/date_state.h"
 #include "model/rhythm.h"
 
 namespace {

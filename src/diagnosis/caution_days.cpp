@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "console/console_output.h"
-#include "entry/date_state.h"
+#include "model/date_state.h"
 #include "model/rhythm.h"
 
 std::array<std::int32_t, 3> caution_column{};

@@ -5,8 +5,8 @@
 #include <array>
 
 #include "core/program_state.h"
-#include "entry/date_state.h"
 #include "harness/session.h"
+#include "model/date_state.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "console/keyboard.h"
 #include "console/line_editor.h"
 #include "diagnosis/advice.h"
-#include "entry/date_entry.h"
-#include "entry/date_state.h"
+#include "entry/dialog_area.h"
+#include "model/date_state.h"
 #include "model/rhythm.h"
 
 std::int32_t diag_date = 0;

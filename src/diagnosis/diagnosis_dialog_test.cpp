@@ -6,8 +6,8 @@
 
 #include "console/fatal_error.h"
 #include "core/program_state.h"
-#include "entry/date_state.h"
 #include "harness/session.h"
+#include "model/date_state.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "core/program_flow.h"
-#include "entry/date_entry.h"
-#include "entry/date_state.h"
+#include "entry/dialog_area.h"
+#include "model/date_state.h"
 
 namespace {
 

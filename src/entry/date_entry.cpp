@@ -5,7 +5,8 @@
 #include "console/console_output.h"
 #include "entry/birthday_confirmation.h"
 #include "entry/date_fields.h"
-#include "entry/date_state.h"
+#include "entry/dialog_area.h"
+#include "model/date_state.h"
 
 void ask_birthday() {
   if (entry_state == ENTRY_CONFIRMED) {
@@ -43,11 +44,4 @@ void advance_chart_month() {
   }
   work_date = Date{chart_month.year, chart_month.month, 1};
   chart_first_day_number = day_number(work_date);
-}
-
-void clear_dialog_area() {
-  for (std::int32_t row = 18; row <= 20; ++row) {
-    locate(row, 14);
-    print_text("　　　　　　　　　　　　　　　　　　　　");
-  }
 }

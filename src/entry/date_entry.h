@@ -7,5 +7,3 @@ void ask_birthday();
 void ask_chart_month();
 // Moves chart_month one month on.
 void advance_chart_month();
-// Blanks rows 18 to 20 from column 14.
-void clear_dialog_area();

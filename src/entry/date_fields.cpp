@@ -6,8 +6,8 @@
 #include "console/line_editor.h"
 #include "core/program_flow.h"
 #include "entry/birthday_confirmation.h"
-#include "entry/date_entry.h"
-#include "entry/date_state.h"
+#include "entry/dialog_area.h"
+#include "model/date_state.h"
 
 namespace {
 

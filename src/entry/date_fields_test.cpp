@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "console/fatal_error.h"
-#include "entry/date_state.h"
 #include "harness/session.h"
+#include "model/date_state.h"
 #include "platform/test_machine.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/program_state.h"
-#include "entry/date_state.h"
 #include "model/calendar.h"
+#include "model/date_state.h"
 #include "model/rhythm.h"
 
 namespace {

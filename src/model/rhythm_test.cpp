@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/program_state.h"
-#include "entry/date_state.h"
 #include "model/calendar.h"
+#include "model/date_state.h"
 #include "platform/machine.h"
 #include "platform/test_machine.h"
 

@@ -1,4 +1,5 @@
-// The shared date state of the dialogs, the chart and the diagnosis.
+// The dates the user entered and the month on the chart: the dialogs set
+// them, the model, the chart and the diagnosis read them.
 #pragma once
 
 #include <cstdint>

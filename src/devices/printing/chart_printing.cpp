@@ -1,4 +1,4 @@
-#include "devices/chart_printing.h"
+#include "devices/printing/chart_printing.h"
 
 #include <cstdint>
 #include <string_view>
@@ -11,8 +11,8 @@
 #include "core/program_state.h"
 #include "devices/printer.h"
 #include "entry/date_entry.h"
-#include "entry/date_state.h"
 #include "model/calendar.h"
+#include "model/date_state.h"
 
 std::string print_memo;
 

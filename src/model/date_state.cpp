@@ -1,4 +1,4 @@
-#include "entry/date_state.h"
+#include "model/date_state.h"
 
 Date birth_date{};
 DayNumber birth_day_number = 0;

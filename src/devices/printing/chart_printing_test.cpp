@@ -1,11 +1,11 @@
-#include "devices/chart_printing.h"
+#include "devices/printing/chart_printing.h"
 
 #include <gtest/gtest.h>
 
 #include "devices/printer.h"
-#include "entry/date_state.h"
 #include "harness/session.h"
 #include "model/calendar.h"
+#include "model/date_state.h"
 
 namespace {
 
