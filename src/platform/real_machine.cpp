@@ -264,7 +264,7 @@ void RealMachine::take_cell_size() {
   std::optional<PixelSize> cell = keys_.take_cell_size();
   const bool attributes = keys_.take_device_attributes();
   if (!cell_size_asked_ || (!cell && !attributes)) return;
-  if (cell) start_.display.cell.swap(cell);
+  if (cell) start_.display.cell = *cell;
   cell_size_asked_ = false;
   renderer_.set_picture_display(start_.display);
 }

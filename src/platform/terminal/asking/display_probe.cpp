@@ -42,28 +42,35 @@ std::string printable(std::string_view value) {
   return shown;
 }
 
-// A cell size out of a size in pixels over the cells, where it divides
-// exactly into a cell a font could have.
-std::optional<PixelSize> plausible_cell(PixelSize total, const WindowSize& size) {
+// A cell size out of a size in pixels over the cells, where it is one a
+// font could have; where `exact`, only where the pixels divide exactly.
+std::optional<CellSize> plausible_cell(PixelSize total, const WindowSize& size, bool exact) {
   if (size.columns <= 0 || size.rows <= 0 || total.width <= 0 || total.height <= 0) return {};
-  if (total.width % size.columns != 0 || total.height % size.rows != 0) return {};
-  const PixelSize cell{total.width / size.columns, total.height / size.rows};
-  if (cell.width < 4 || cell.width > 128 || cell.height < cell.width ||
-      cell.height > 3 * cell.width) {
+  if (exact && (total.width % size.columns != 0 || total.height % size.rows != 0)) return {};
+  const CellSize cell{CellSpan(total.width, size.columns), CellSpan(total.height, size.rows)};
+  const PixelSize whole = cell.rounded();
+  if (whole.width < 4 || whole.width > 128 || whole.height < whole.width ||
+      whole.height > 3 * whole.width) {
     return {};
   }
   return cell;
 }
 
-// The cell size, from the most trusted source that tells it.
-std::optional<PixelSize> cell_size(const DisplayReplies& replies, const WindowSize& size) {
-  if (replies.cell) return replies.cell;
-  for (const auto& total : {replies.text_area, replies.sixel_geometry}) {
-    if (total) {
-      if (const auto cell = plausible_cell(*total, size)) return cell;
-    }
+// The cell size, from the most trusted source that tells it. The text area
+// over the rows and columns gives it exactly, also where the cells are a
+// fraction of pixels wide, which the cell size told rounds: it must round to
+// that. Then the cell size told, then the sixel geometry or the kernel's
+// pixels where they divide exactly into the cells.
+std::optional<CellSize> cell_size(const DisplayReplies& replies, const WindowSize& size) {
+  if (replies.text_area) {
+    const auto cell = plausible_cell(*replies.text_area, size, false);
+    if (cell && (!replies.cell || cell->rounded() == *replies.cell)) return cell;
   }
-  return plausible_cell(size.pixels, size);
+  if (replies.cell) return CellSize(*replies.cell);
+  if (replies.sixel_geometry) {
+    if (const auto cell = plausible_cell(*replies.sixel_geometry, size, true)) return cell;
+  }
+  return plausible_cell(size.pixels, size, true);
 }
 
 bool kitty_draws_under_text(std::string_view version) {
@@ -84,9 +91,9 @@ bool kitty_draws_under_text(std::string_view version) {
   return major > 0 || minor >= KITTY_MINOR;
 }
 
-bool sixel_fits(const PixelSize& cell, const std::optional<PixelSize>& limit) {
-  return !limit || (SCREEN_COLUMNS * cell.width <= limit->width &&
-                    PICTURE_ROWS * cell.height <= limit->height);
+bool sixel_fits(const CellSize& cell, const std::optional<PixelSize>& limit) {
+  return !limit || (cell.width.edge(SCREEN_COLUMNS) <= limit->width &&
+                    cell.height.edge(PICTURE_ROWS) <= limit->height);
 }
 
 bool has_sixel(const DisplayReplies& replies) {

@@ -151,6 +151,69 @@ TEST(DisplayProbe, RepliesOfRealTerminalsChooseTheDisplay) {
   }
 }
 
+// xterm.js's DOM renderer lays out cells of a fractional width, which CSI 16 t
+// rounds; CSI 14 t and the sixel geometry tell the text area exactly. The
+// widths as measured at each font size (12 to 18 px), the height as measured
+// at 15 px. The picture spans the text area, to the pixel.
+TEST(DisplayProbe, FractionalCellsComeFromTheTextArea) {
+  struct Font {
+    int px;
+    int rounded;  // CSI 16 t
+    int area;     // CSI 14 t, the sixel geometry
+  };
+  const Font fonts[] = {{12, 7, 578},  {13, 8, 626},  {14, 8, 674}, {15, 9, 722},
+                        {16, 10, 771}, {17, 10, 819}, {18, 11, 867}};
+  for (const Font& f : fonts) {
+    const std::string area = std::to_string(f.area);
+    std::string input = "\x1b[6;18;" + std::to_string(f.rounded) + "t\x1b[4;450;" + area +
+                        "t\x1b[?2;0;" + area + ";450S\x1b[?1;0;256S\x1b[?62;4;9;22c";
+    DisplayReplies replies;
+    std::string keys;
+    take_display_replies(input, replies, keys);
+    const PictureDisplay display = choose_display(replies, {25, 80, {0, 0}}, {});
+    const CellSize cell{CellSpan(f.area, 80), 18};
+    EXPECT_EQ(display, (PictureDisplay{Kind::SIXEL, cell, PixelSize{f.area, 450}})) << f.px;
+    ASSERT_TRUE(display.cell) << f.px;
+    EXPECT_EQ(display.cell->width.edge(80), f.area) << f.px;
+    EXPECT_EQ(display.cell->rounded(), (PixelSize{f.rounded, 18})) << f.px;
+  }
+  struct Source {
+    const char* what;
+    std::string replies;
+    WindowSize size;
+    std::optional<CellSize> cell;
+  };
+  const Source sources[] = {
+      {"more columns than the program's",
+       "\x1b[6;18;8t\x1b[4;450;842t",
+       {25, 100, {0, 0}},
+       CellSize{CellSpan(842, 100), 18}},
+      {"no rounded cell told",
+       "\x1b[4;450;674t",
+       {25, 80, {0, 0}},
+       CellSize{CellSpan(674, 80), 18}},
+      {"a text area that disagrees with the cell told: the cell",
+       "\x1b[6;17;8t\x1b[4;425;700t",
+       {25, 80, {0, 0}},
+       PixelSize{8, 17}},
+      {"the rows and columns unknown: the cell told",
+       "\x1b[6;18;8t\x1b[4;450;674t",
+       {0, 0, {0, 0}},
+       PixelSize{8, 18}},
+      {"a sixel geometry larger than the text area divides no cells",
+       "\x1b[?2;0;1000;1000S",
+       {25, 80, {0, 0}},
+       std::nullopt},
+  };
+  for (const Source& c : sources) {
+    DisplayReplies replies;
+    std::string input = c.replies + "\x1b[?62;4c";
+    std::string keys;
+    take_display_replies(input, replies, keys);
+    EXPECT_EQ(choose_display(replies, c.size, {}).cell, c.cell) << c.what;
+  }
+}
+
 TEST(DisplayProbe, CellSizeReply) {
   EXPECT_EQ(cell_size_reply("\x1b[6;17;8t"), (PixelSize{8, 17}));
   EXPECT_EQ(cell_size_reply("\x1b[6;0;8t"), std::nullopt);

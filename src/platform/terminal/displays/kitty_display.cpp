@@ -20,7 +20,9 @@ class KittyDisplay : public PlaneDisplay {
  public:
   KittyDisplay(const PictureDisplay& display, KittyPictures& pictures)
       : painted_(display.painted), pictures_(pictures) {
-    if (display.cell && display.cell->width > 0 && display.cell->height > 0) pixels_ = display.cell;
+    if (display.cell && display.cell->width.usable() && display.cell->height.usable()) {
+      pixels_ = display.cell;
+    }
   }
 
   bool braille_in_row(int /*row*/, int /*rows*/) const override { return false; }
@@ -47,9 +49,9 @@ class KittyDisplay : public PlaneDisplay {
       const int picture_rows = dot_rows / grid.cell.cell_height;
       // On cells smaller than the plane's the picture comes at their size,
       // so that the terminal need not scale it down.
-      const PixelSize pixels =
+      const CellSize pixels =
           pixels_.value_or(PixelSize{grid.cell.cell_width, grid.cell.cell_height});
-      const DotGeometry shown = reduced_cell(grid.cell, pixels);
+      const CellSize shown = reduced_cell(grid.cell, pixels);
       KittyPlacement placement{.id = KITTY_IMAGE_ID,
                                .columns = grid.columns,
                                .rows = std::min(grid.rows, picture_rows),
@@ -57,8 +59,8 @@ class KittyDisplay : public PlaneDisplay {
                                .over_backgrounds = painted_};
       if (grid.rows < picture_rows || grid.columns < SCREEN_COLUMNS) {
         placement.source = KittyPlacement::Rectangle{
-            0, 0, std::min(grid.columns, SCREEN_COLUMNS) * shown.cell_width,
-            std::min(grid.rows, picture_rows) * shown.cell_height};
+            0, 0, shown.width.edge(std::min(grid.columns, SCREEN_COLUMNS)),
+            shown.height.edge(std::min(grid.rows, picture_rows))};
       }
       out += "\x1b[H";
       sent.cursor = PicturesSent::Place{1, 1};
@@ -90,7 +92,7 @@ class KittyDisplay : public PlaneDisplay {
   }
 
   bool painted_;
-  std::optional<PixelSize> pixels_;       // of a terminal cell, where it told them
+  std::optional<CellSize> pixels_;        // of a terminal cell, where it told them
   std::vector<std::uint8_t> shown_dots_;  // the plane as the image shows it
   std::array<bool, SCREEN_ROWS * SCREEN_COLUMNS> covered_{};
   GraphicsPlane uncovered_;

@@ -105,19 +105,19 @@ std::string plane_png(const GraphicsPlane& plane, int dot_rows) {
                       deflated);
 }
 
-const std::string& KittyPictures::png(const GraphicsPlane& plane, DotGeometry cell,
-                                      PixelSize pixels, int cell_rows) {
+const std::string& KittyPictures::png(const GraphicsPlane& plane, DotGeometry cell, CellSize pixels,
+                                      int cell_rows) {
   const std::span<const std::uint8_t> dots = plane.dots();
   if (!png_.empty() && cell_rows == cell_rows_ && pixels == pixels_ &&
       cell.cell_width == cell_.cell_width && cell.cell_height == cell_.cell_height &&
       std::equal(dots.begin(), dots.end(), dots_.begin(), dots_.end())) {
     return png_;
   }
-  const DotGeometry shown = reduced_cell(cell, pixels);
-  if (shown.cell_width == cell.cell_width && shown.cell_height == cell.cell_height) {
+  const CellSize shown = reduced_cell(cell, pixels);
+  if (shown == CellSize(PixelSize{cell.cell_width, cell.cell_height})) {
     png_ = plane_png(plane, cell_rows * cell.cell_height);
   } else {
-    png_ = plane_png(reduced_plane(plane, cell, pixels, cell_rows), cell_rows * shown.cell_height);
+    png_ = plane_png(reduced_plane(plane, cell, pixels, cell_rows), shown.height.edge(cell_rows));
   }
   dots_.assign(dots.begin(), dots.end());
   cell_ = cell;

@@ -31,13 +31,13 @@ int lit_dot_rows(const GraphicsPlane& plane, int cell_height);
 // stay the same: a repaint or a resize sends the picture already made.
 class KittyPictures {
  public:
-  const std::string& png(const GraphicsPlane& plane, DotGeometry cell, PixelSize pixels,
+  const std::string& png(const GraphicsPlane& plane, DotGeometry cell, CellSize pixels,
                          int cell_rows);
 
  private:
   std::vector<std::uint8_t> dots_;
   DotGeometry cell_{0, 0};
-  PixelSize pixels_;
+  CellSize pixels_;
   int cell_rows_ = 0;
   std::string png_;
 };

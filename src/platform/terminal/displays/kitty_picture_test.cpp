@@ -208,7 +208,7 @@ TEST(KittyPicture, PicturesAreMadeAgainOnlyWhenWhatTheyShowChanged) {
   struct Change {
     const char* what;
     int dot_x;  // a dot lit, or -1
-    PixelSize pixels;
+    CellSize pixels;
     int rows;
     int width, height;
   };
@@ -217,6 +217,9 @@ TEST(KittyPicture, PicturesAreMadeAgainOnlyWhenWhatTheyShowChanged) {
       {"smaller cells", -1, {6, 13}, 2, 480, 26},
       {"more rows", -1, {8, 16}, 3, 640, 48},
       {"larger cells: dot for dot", -1, {10, 20}, 2, 640, 32},
+      {"cells of 7.225 pixels: the picture as wide as 80 of them", -1, {{578, 80}, 16}, 2, 578, 32},
+      {"cells of 8.425 pixels: dot for dot", -1, {{674, 80}, 16}, 2, 640, 32},
+      {"cells of 12.5 pixels in height", -1, {8, {25, 2}}, 3, 640, 38},
   };
   for (const Change& c : changes) {
     GraphicsPlane changed = plane;

@@ -3,6 +3,8 @@
 // under the text or as sixel pictures with the text over them.
 #pragma once
 
+#include <cstdint>
+#include <numeric>
 #include <optional>
 
 #include "platform/graphics/palette.h"
@@ -18,10 +20,56 @@ struct PixelSize {
   bool operator==(const PixelSize&) const = default;
 };
 
+// Pixels per text cell along one axis, as a fraction: `pixels` for `cells`
+// cells, in lowest terms. Whole pixels, or fractional where the terminal lays
+// its cells out so (its text area over its rows or columns).
+class CellSpan {
+ public:
+  constexpr CellSpan(int pixels = 0, int cells = 1) : pixels_(pixels), cells_(cells) {
+    const int divisor = std::gcd(pixels_, cells_);
+    if (divisor > 1) {
+      pixels_ /= divisor;
+      cells_ /= divisor;
+    }
+  }
+  // At least one pixel per cell, and a positive count of cells.
+  constexpr bool usable() const { return cells_ > 0 && pixels_ >= cells_; }
+  // The pixel where the 0-based cell `cell` begins: the one nearest its exact
+  // place, as the terminal rounds it.
+  constexpr int edge(int cell) const {
+    if (cells_ <= 0) return 0;
+    const std::int64_t twice = 2 * static_cast<std::int64_t>(cell) * pixels_ + cells_;
+    return static_cast<int>(twice / (2 * static_cast<std::int64_t>(cells_)));
+  }
+  // One cell rounded to whole pixels.
+  constexpr int rounded() const { return edge(1); }
+  // Fewer pixels per cell than `dots`.
+  constexpr bool below(int dots) const {
+    return static_cast<std::int64_t>(pixels_) < static_cast<std::int64_t>(dots) * cells_;
+  }
+  constexpr bool operator==(const CellSpan&) const = default;
+
+ private:
+  int pixels_;
+  int cells_;
+};
+
+// A text cell's size in pixels, fractional where the terminal's cells are.
+struct CellSize {
+  CellSpan width;
+  CellSpan height;
+  constexpr CellSize() = default;
+  constexpr CellSize(CellSpan across, CellSpan down) : width(across), height(down) {}
+  // A cell of whole pixels.
+  constexpr CellSize(PixelSize whole) : width(whole.width), height(whole.height) {}
+  constexpr PixelSize rounded() const { return {width.rounded(), height.rounded()}; }
+  constexpr bool operator==(const CellSize&) const = default;
+};
+
 struct PictureDisplay {
   PictureKind kind = PictureKind::BRAILLE;
   // One text cell in pixels, where the terminal told it (sixel mode needs it).
-  std::optional<PixelSize> cell;
+  std::optional<CellSize> cell;
   // The largest sixel picture the terminal takes, where it told it.
   std::optional<PixelSize> sixel_limit;
   // The background the screen shows: the terminal's default as it told it,

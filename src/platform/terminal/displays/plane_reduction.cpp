@@ -26,22 +26,25 @@ constexpr std::array<std::uint8_t, 16> RANK = ranks();
 
 }  // namespace
 
-std::vector<DotSpan> pixel_spans(int first_cell, int cells, int dots, int pixels, int extent) {
-  if (cells <= 0 || dots <= 0 || pixels <= 0) return {};
-  std::vector<DotSpan> spans(static_cast<std::size_t>(cells) * static_cast<std::size_t>(pixels));
+std::vector<DotSpan> pixel_spans(int first_cell, int cells, int dots, CellSpan pixels, int extent) {
+  if (cells <= 0 || dots <= 0 || first_cell < 0 || !pixels.usable()) return {};
+  const int start = pixels.edge(first_cell);
+  std::vector<DotSpan> spans(static_cast<std::size_t>(pixels.edge(first_cell + cells) - start));
   for (int c = 0; c < cells; ++c) {
-    DotSpan* cell = spans.data() + static_cast<std::size_t>(c * pixels);
+    const int left = pixels.edge(first_cell + c);
+    const int width = pixels.edge(first_cell + c + 1) - left;
+    DotSpan* cell = spans.data() + (left - start);
     const int origin = (first_cell + c) * dots;
-    if (pixels >= dots) {
-      for (int p = 0; p < pixels; ++p) {
-        const int d = origin + (2 * p + 1) * dots / (2 * pixels);
+    if (width >= dots) {
+      for (int p = 0; p < width; ++p) {
+        const int d = origin + (2 * p + 1) * dots / (2 * width);
         cell[p] = {d, d + 1};
       }
     } else {
-      // Dot d's centre lies on pixel (2d + 1) * pixels / (2 * dots); every
+      // Dot d's centre lies on pixel (2d + 1) * width / (2 * dots); every
       // pixel gets at least one dot, since the centres lie closer than a pixel.
       for (int d = 0; d < dots; ++d) {
-        DotSpan& span = cell[(2 * d + 1) * pixels / (2 * dots)];
+        DotSpan& span = cell[(2 * d + 1) * width / (2 * dots)];
         if (span.end == 0) span.begin = origin + d;
         span.end = origin + d + 1;
       }
@@ -68,20 +71,20 @@ std::uint8_t pixel_colour(const GraphicsPlane& plane, DotSpan x, DotSpan y) {
   return best;
 }
 
-DotGeometry reduced_cell(DotGeometry cell, PixelSize pixels) {
-  return {std::min(cell.cell_width, pixels.width), std::min(cell.cell_height, pixels.height)};
+CellSize reduced_cell(DotGeometry cell, CellSize pixels) {
+  return {pixels.width.below(cell.cell_width) ? pixels.width : CellSpan(cell.cell_width),
+          pixels.height.below(cell.cell_height) ? pixels.height : CellSpan(cell.cell_height)};
 }
 
-GraphicsPlane reduced_plane(const GraphicsPlane& plane, DotGeometry cell, PixelSize pixels,
+GraphicsPlane reduced_plane(const GraphicsPlane& plane, DotGeometry cell, CellSize pixels,
                             int cell_rows) {
-  const DotGeometry reduced = reduced_cell(cell, pixels);
+  const CellSize reduced = reduced_cell(cell, pixels);
   GraphicsPlane out;
-  if (reduced.cell_width <= 0 || reduced.cell_height <= 0) return out;
+  if (!reduced.width.usable() || !reduced.height.usable()) return out;
   const std::vector<DotSpan> xs =
-      pixel_spans(0, SCREEN_COLUMNS, cell.cell_width, reduced.cell_width, plane.width());
-  const std::vector<DotSpan> ys =
-      pixel_spans(0, std::clamp(cell_rows, 0, SCREEN_ROWS), cell.cell_height, reduced.cell_height,
-                  plane.height());
+      pixel_spans(0, SCREEN_COLUMNS, cell.cell_width, reduced.width, plane.width());
+  const std::vector<DotSpan> ys = pixel_spans(0, std::clamp(cell_rows, 0, SCREEN_ROWS),
+                                              cell.cell_height, reduced.height, plane.height());
   out.resize(static_cast<int>(xs.size()), static_cast<int>(ys.size()));
   for (std::size_t y = 0; y < ys.size(); ++y) {
     for (std::size_t x = 0; x < xs.size(); ++x) {

@@ -22,8 +22,9 @@ struct DotSpan {
 
 // The spans of the pixels of `cells` cells from `first_cell` on, each cell
 // `dots` dots of the plane and `pixels` pixels of the terminal (both
-// positive), clipped to the plane's `extent` dots.
-std::vector<DotSpan> pixel_spans(int first_cell, int cells, int dots, int pixels, int extent);
+// positive; where they are a fraction, each cell the pixels between its
+// edges), clipped to the plane's `extent` dots.
+std::vector<DotSpan> pixel_spans(int first_cell, int cells, int dots, CellSpan pixels, int extent);
 
 // The colour of the pixel that shows these dots: of the lit ones, the colour
 // that ranks first, the curves' colours before the yellow of the frame and
@@ -32,11 +33,11 @@ std::uint8_t pixel_colour(const GraphicsPlane& plane, DotSpan x, DotSpan y);
 
 // A plane cell of `cell` dots shown on a terminal cell of `pixels`: the cell
 // of the reduced plane, the smaller of the two along each axis.
-DotGeometry reduced_cell(DotGeometry cell, PixelSize pixels);
+CellSize reduced_cell(DotGeometry cell, CellSize pixels);
 
 // The plane's first `cell_rows` cell rows with every axis where the terminal's
 // cell is smaller reduced to its pixels, the other axes dot for dot.
-GraphicsPlane reduced_plane(const GraphicsPlane& plane, DotGeometry cell, PixelSize pixels,
+GraphicsPlane reduced_plane(const GraphicsPlane& plane, DotGeometry cell, CellSize pixels,
                             int cell_rows);
 
 }  // namespace platform

@@ -77,7 +77,7 @@ class SixelDisplay : public PlaneDisplay {
                        shown_dots_.begin() + static_cast<std::ptrdiff_t>(first));
   }
 
-  PixelSize pixels_;
+  CellSize pixels_;
   Rgb background_;
   std::vector<std::uint8_t> shown_dots_;  // the plane as the pictures show it
   RowFlags picture_rows_{};               // the rows under which a picture shows lit dots
@@ -90,14 +90,11 @@ class SixelDisplay : public PlaneDisplay {
 // rows but the last.
 std::unique_ptr<PlaneDisplay> sixel_display(const PictureDisplay& display, int rows) {
   if (!display.cell || rows < 2) return nullptr;
-  const PixelSize cell = *display.cell;
-  if (cell.width <= 0 || cell.height <= 0 || cell.width > MAX_SIXEL_CELL ||
-      cell.height > MAX_SIXEL_CELL) {
-    return nullptr;
-  }
+  const CellSize cell = *display.cell;
+  if (!sixel_side(cell.width) || !sixel_side(cell.height)) return nullptr;
   const bool fits =
-      !display.sixel_limit || (SCREEN_COLUMNS * cell.width <= display.sixel_limit->width &&
-                               (rows - 1) * cell.height <= display.sixel_limit->height);
+      !display.sixel_limit || (cell.width.edge(SCREEN_COLUMNS) <= display.sixel_limit->width &&
+                               cell.height.edge(rows - 1) <= display.sixel_limit->height);
   return fits ? std::make_unique<SixelDisplay>(display) : nullptr;
 }
 

@@ -114,12 +114,12 @@ class Encoder {
 
 }  // namespace
 
-std::string sixel_picture(const GraphicsPlane& plane, DotGeometry cell, PixelSize pixels,
+std::string sixel_picture(const GraphicsPlane& plane, DotGeometry cell, CellSize pixels,
                           int first_row, int end_row, Rgb background) {
   first_row = std::max(first_row, 0);
   end_row = std::min(end_row, SCREEN_ROWS);
   if (first_row >= end_row || !usable(cell.cell_width) || !usable(cell.cell_height) ||
-      !usable(pixels.width) || !usable(pixels.height)) {
+      !sixel_side(pixels.width) || !sixel_side(pixels.height)) {
     return {};
   }
   const std::vector<DotSpan> xs =

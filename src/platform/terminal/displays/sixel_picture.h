@@ -13,14 +13,20 @@ namespace platform {
 // The largest cell side, in pixels, a picture is made for.
 inline constexpr int MAX_SIXEL_CELL = 256;
 
+// Whether pictures are made for cells of these pixels along an axis.
+constexpr bool sixel_side(CellSpan pixels) {
+  return pixels.usable() && pixels.rounded() <= MAX_SIXEL_CELL;
+}
+
 // The plane's cell rows [first_row, end_row) (0-based, all 80 columns, each
-// cell `cell` dots) as one sixel picture, `pixels` per cell, reduced where the
+// cell `cell` dots) as one sixel picture, `pixels` per cell (each cell the
+// pixels between its edges, where they are a fraction), reduced where the
 // pixels are fewer than the dots (see plane_reduction.h), elsewhere every
 // pixel the dot under its centre. Lit dots take the screen palette's colours,
 // unlit ones `background`. The picture is drawn from the cursor cell. Nothing
-// when the rows hold no row of the plane or the cell sizes are not positive
-// or above MAX_SIXEL_CELL.
-std::string sixel_picture(const GraphicsPlane& plane, DotGeometry cell, PixelSize pixels,
+// when the rows hold no row of the plane or the cell sizes are below one
+// pixel or above MAX_SIXEL_CELL.
+std::string sixel_picture(const GraphicsPlane& plane, DotGeometry cell, CellSize pixels,
                           int first_row, int end_row, Rgb background);
 
 }  // namespace platform

@@ -60,15 +60,26 @@ bool near(Rgb a, Rgb b) {
          std::abs(a.blue - b.blue) <= 2;
 }
 
-// The dots of `dots` a cell that pixel `p` of cells `pixels` wide shows: the
-// one under its centre where the pixels are as many or more, else those whose
-// centres fall on it.
-std::vector<int> dots_of_pixel(int p, int dots, int pixels) {
-  const int cell = p / pixels;
-  if (pixels >= dots) return {cell * dots + (2 * (p % pixels) + 1) * dots / (2 * pixels)};
+// Cells `pixels` over `cells` pixels each: where cell c begins, its exact
+// place rounded to the nearest pixel.
+struct Edges {
+  int pixels = 0;
+  int cells = 1;
+  int operator()(int c) const { return (2 * c * pixels + cells) / (2 * cells); }
+};
+
+// The dots of `dots` a cell that pixel `p` shows: the one under its centre
+// where its cell has as many pixels or more, else those whose centres fall on
+// it.
+std::vector<int> dots_of_pixel(int p, int dots, Edges edge) {
+  int cell = 0;
+  while (edge(cell + 1) <= p) ++cell;
+  const int pixels = edge(cell + 1) - edge(cell);
+  const int offset = p - edge(cell);
+  if (pixels >= dots) return {cell * dots + (2 * offset + 1) * dots / (2 * pixels)};
   std::vector<int> out;
   for (int d = 0; d < dots; ++d) {
-    if (static_cast<int>((d + 0.5) * pixels / dots) == p % pixels) out.push_back(cell * dots + d);
+    if (static_cast<int>((d + 0.5) * pixels / dots) == offset) out.push_back(cell * dots + d);
   }
   return out;
 }
@@ -76,38 +87,48 @@ std::vector<int> dots_of_pixel(int p, int dots, int pixels) {
 TEST(SixelPicture, DecodesToThePlaneScaledToTheCells) {
   struct Case {
     int dot_mode;
-    PixelSize pixels;
+    Edges width, height;
     int first_row, end_row;
   };
   const Case cases[] = {
-      {2, {8, 16}, 0, 25},  // one pixel per dot, the whole plane
-      {2, {6, 13}, 1, 16},  // xterm's fixed font: fewer pixels than dots
-      {1, {10, 20}, 0, 3},  // more pixels than dots
-      {3, {7, 15}, 4, 6},   // a height that is no whole number of bands
-      {4, {12, 25}, 24, 25}, {5, {9, 18}, 3, 5}, {5, {14, 30}, 1, 2},
+      {2, {8}, {16}, 0, 25},  // one pixel per dot, the whole plane
+      {2, {6}, {13}, 1, 16},  // xterm's fixed font: fewer pixels than dots
+      {1, {10}, {20}, 0, 3},  // more pixels than dots
+      {3, {7}, {15}, 4, 6},   // a height that is no whole number of bands
+      {4, {12}, {25}, 24, 25},
+      {5, {9}, {18}, 3, 5},
+      {5, {14}, {30}, 1, 2},
+      // xterm.js's cells at 14 and 12 px: 8.425 and 7.225 pixels wide, cells
+      // of 8 and 9 pixels, of 7 and 8 (fewer than the dots, and as many)
+      {2, {674, 80}, {17}, 1, 15},
+      {2, {578, 80}, {14}, 0, 3},
+      {3, {1235, 100}, {37, 2}, 2, 7},  // fractional in both
   };
   for (const Case& c : cases) {
     const DotGeometry cell = dot_geometry(c.dot_mode);
     SCOPED_TRACE(testing::Message()
-                 << "dot mode " << c.dot_mode << ", cells of " << c.pixels.width << " x "
-                 << c.pixels.height << ", rows " << c.first_row << " to " << c.end_row);
+                 << "dot mode " << c.dot_mode << ", cells of " << c.width.pixels << "/"
+                 << c.width.cells << " x " << c.height.pixels << "/" << c.height.cells << ", rows "
+                 << c.first_row << " to " << c.end_row);
     const GraphicsPlane plane = pattern(cell);
+    const CellSize pixels{CellSpan(c.width.pixels, c.width.cells),
+                          CellSpan(c.height.pixels, c.height.cells)};
     const Decoded d =
-        decode(sixel_picture(plane, cell, c.pixels, c.first_row, c.end_row, BACKGROUND));
+        decode(sixel_picture(plane, cell, pixels, c.first_row, c.end_row, BACKGROUND));
     ASSERT_TRUE(d.ok);
-    ASSERT_EQ(d.width, 80 * c.pixels.width);
-    ASSERT_EQ(d.height, (c.end_row - c.first_row) * c.pixels.height);
+    ASSERT_EQ(d.width, c.width(80));
+    ASSERT_EQ(d.height, c.height(c.end_row) - c.height(c.first_row));
     // Each pixel in the colour of one of its lit dots, or the background
     // where none is lit. Which colour wins is the reduction's own test.
     int wrong = 0;
     for (int y = 0; y < d.height && wrong < 5; ++y) {
       const std::vector<int> dot_ys =
-          dots_of_pixel(c.first_row * c.pixels.height + y, cell.cell_height, c.pixels.height);
+          dots_of_pixel(c.height(c.first_row) + y, cell.cell_height, c.height);
       for (int x = 0; x < d.width && wrong < 5; ++x) {
         bool any_lit = false;
         bool matches = false;
         for (int dot_y : dot_ys) {
-          for (int dot_x : dots_of_pixel(x, cell.cell_width, c.pixels.width)) {
+          for (int dot_x : dots_of_pixel(x, cell.cell_width, c.width)) {
             const std::uint8_t index = plane.at(dot_x, dot_y);
             if (index == 0) continue;
             any_lit = true;
