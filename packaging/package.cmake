@@ -1,9 +1,25 @@
-# The Debian package, made by `cpack -G DEB` in a build configured with
-# -DCMAKE_INSTALL_PREFIX=/usr (scripts/package): tov_VERSION_ARCH.deb with the
-# program, its printing module, the manual page, the copyright file and the
-# changelog. The version is the project's.
+# The Debian package, made by `cpack -G DEB` in any build tree (scripts/package
+# adds Debian's build flags): tov_VERSION_ARCH.deb with the program, its
+# printing module, the manual page, the copyright file and the changelog,
+# under /usr whatever the build's install prefix (every install destination
+# is relative, so the program finds its module there too). The version is the
+# project's; every date in the package is the last commit's, so that two
+# builds of one commit give the same package byte for byte.
 set(TOV_MAINTAINER "tov developers <tov@example.org>" CACHE STRING "The package's maintainer")
 
+# SOURCE_DATE_EPOCH when the environment gives it, else the last commit's
+# time, else none (the start of 1970), never the time of the build.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(TOV_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
+                  OUTPUT_VARIABLE TOV_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET)
+endif()
+if(NOT TOV_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  set(TOV_SOURCE_DATE_EPOCH 0)
+endif()
+set(ENV{SOURCE_DATE_EPOCH} ${TOV_SOURCE_DATE_EPOCH})
 string(TIMESTAMP TOV_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_BINARY_DIR}/changelog @ONLY)
 function(tov_gzipped source output)
@@ -30,7 +46,8 @@ curves as braille dots, kitty graphics or sixel pictures.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_TOV_SOURCE_DATE_EPOCH ${TOV_SOURCE_DATE_EPOCH})
 set(CPACK_TOV_PROGRAM ${CMAKE_INSTALL_BINDIR}/tov)
 set(CPACK_TOV_MODULE ${print_module_install}/tov-cups.so)
 # Stands for the libraries the program loads at their first use when the

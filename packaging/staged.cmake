@@ -7,6 +7,9 @@
 # only the module needs (libcups) are Recommends, since without them the
 # program runs whole and only printing on a CUPS queue falls back to page
 # files, with a line that says why. The font of the printed pages is a dependency too.
+# Every file and folder staged is then dated SOURCE_DATE_EPOCH (the last
+# commit's time), as is what cpack adds, so that the package does not change
+# from one build of a commit to the next.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
@@ -16,6 +19,9 @@ set(module ${staged}/${CPACK_TOV_MODULE})
 set(strip strip --remove-section=.comment --remove-section=.note)
 execute_process(COMMAND ${strip} ${program} COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${strip} --strip-unneeded ${module} COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND find ${CPACK_TEMPORARY_DIRECTORY} -exec touch -h
+                        -d @${CPACK_TOV_SOURCE_DATE_EPOCH} {} + COMMAND_ERROR_IS_FATAL ANY)
+set(ENV{SOURCE_DATE_EPOCH} ${CPACK_TOV_SOURCE_DATE_EPOCH})
 
 # dpkg-shlibdeps wants a debian/control, though it reads nothing from it; it
 # warns that the files are not in a package's folder, which they need not be.
