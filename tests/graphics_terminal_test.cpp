@@ -136,13 +136,14 @@ TEST(GraphicsTerminal, SixelPictureUntilTextCoversItsCells) {
   platform::GraphicsPlane plane = plane_of(CELL);
   for (int x = 0; x < 640; ++x) plane.set(x, 20 + x % 7, 4);
   GraphicsTerminal t(CELL);
-  t.feed("\x1b[2;1H" + platform::sixel_picture(plane, CELL, {8, 16}, 1, 3, {}) + "\x1b[2;1HAB");
+  t.feed("\x1b[2;1H" + platform::sixel_picture(plane, CELL, {8, 16}, 1, 4, {}) + "\x1b[2;1HAB");
   EXPECT_FALSE(t.picture_in(2, 1));
   EXPECT_FALSE(t.picture_in(2, 2));
   EXPECT_TRUE(t.picture_in(2, 3));
   EXPECT_TRUE(t.picture_in(3, 1));
   EXPECT_FALSE(t.picture_in(1, 3));
-  EXPECT_FALSE(t.picture_in(4, 3));
+  EXPECT_TRUE(t.picture_in(4, 3));
+  EXPECT_FALSE(t.picture_in(5, 3));
   const platform::RgbImage image = t.image().image;
   const platform::RgbImage expected = screen_image("\x1b[2;1HAB", plane);
   for (int y = 0; y < 400; ++y) {
@@ -156,6 +157,10 @@ TEST(GraphicsTerminal, SixelPictureUntilTextCoversItsCells) {
   t.feed("\x1b[2J");
   EXPECT_FALSE(t.picture_in(3, 1)) << "a clear erases the picture";
   EXPECT_TRUE(t.faults().empty()) << t.faults().front();
+  // Two rows of 16 pixels: the last band reaches into the row below.
+  t.feed("\x1b[2;1H" + platform::sixel_picture(plane, CELL, {8, 16}, 1, 3, {}));
+  ASSERT_EQ(t.faults().size(), 1U);
+  EXPECT_EQ(t.faults().front(), "a sixel picture that ends inside a cell, 640 x 32 pixels");
 }
 
 // On a white terminal: cells written or erased on black keep it, the others

@@ -406,6 +406,13 @@ void GraphicsTerminal::sixel(const std::string& body) {
     if (top + height > (SCREEN_ROWS - 1) * cell_.cell_height) {
       fault("a sixel picture on the last row, which scrolls the screen");
     }
+    // Konsole resets the cells a picture covers in part, its last six-pixel
+    // band taken whole.
+    const int banded = (height + 5) / 6 * 6;
+    if ((top + banded) % cell_.cell_height != 0 || (left + width) % cell_.cell_width != 0) {
+      fault("a sixel picture that ends inside a cell, ",
+            std::to_string(width) + " x " + std::to_string(height) + " pixels");
+    }
     const int screen_width = SCREEN_COLUMNS * cell_.cell_width;
     const int screen_height = SCREEN_ROWS * cell_.cell_height;
     for (int y = 0; y < height && top + y < screen_height; ++y) {

@@ -11,14 +11,16 @@ namespace platform {
 namespace {
 
 constexpr DotGeometry CELL{8, 16};
-constexpr PixelSize PIXELS{10, 20};
+// Cells a whole number of six-pixel bands high: each picture is the rows
+// that need it.
+constexpr PixelSize PIXELS{10, 18};
 constexpr std::string_view KITTY_PICTURE = "\x1b_Ga=T";
 
 PictureDisplay kitty() {
   return {.kind = PictureKind::KITTY};
 }
-PictureDisplay sixel() {
-  return {.kind = PictureKind::SIXEL, .cell = PIXELS, .background = Rgb{0, 0, 40}};
+PictureDisplay sixel(PixelSize pixels = PIXELS) {
+  return {.kind = PictureKind::SIXEL, .cell = pixels, .background = Rgb{0, 0, 40}};
 }
 
 std::size_t count(std::string_view bytes, std::string_view what) {
@@ -44,15 +46,15 @@ struct Band {
   bool operator==(const Band&) const = default;
 };
 
-std::vector<Band> sixel_bands(const std::string& bytes) {
+std::vector<Band> sixel_bands(const std::string& bytes, PixelSize pixels = PIXELS) {
   static const std::regex picture("\x1b\\[(\\d*)H\x1bP[0-9;]*q\"1;1;(\\d+);(\\d+)");
   std::vector<Band> bands;
   for (std::sregex_iterator i(bytes.begin(), bytes.end(), picture), end; i != end; ++i) {
     const std::string row = (*i)[1];
-    EXPECT_EQ(std::stoi((*i)[2]), 80 * PIXELS.width);
+    EXPECT_EQ(std::stoi((*i)[2]), 80 * pixels.width);
     const int height = std::stoi((*i)[3]);
-    EXPECT_EQ(height % PIXELS.height, 0);
-    bands.push_back({row.empty() ? 1 : std::stoi(row), height / PIXELS.height});
+    EXPECT_EQ(height % pixels.height, 0);
+    bands.push_back({row.empty() ? 1 : std::stoi(row), height / pixels.height});
   }
   EXPECT_EQ(bands.size(), count(bytes, "\x1bP"));
   return bands;
@@ -187,6 +189,41 @@ TEST(SixelFrames, PicturesCoverTheLitRowsButNeverTheLastRow) {
     const std::string frame = f.show();
     EXPECT_EQ(sixel_bands(frame), c.bands) << c.what;
     EXPECT_EQ(has_braille(frame), c.lit_last >= c.rows) << c.what << ": the last row in braille";
+  }
+}
+
+// A picture ends where a cell row ends, its six-pixel bands whole: Konsole
+// resets the cells a band reaches into. The rows below join the picture until
+// they do; where the last row stops them, the row reached into is written
+// again.
+TEST(SixelFrames, PicturesAreWholeCellsAndWholeBands) {
+  struct Case {
+    const char* what;
+    int height;  // of a cell
+    int rows;
+    int lit_first, lit_last;
+    std::vector<Band> bands;
+  };
+  const Case cases[] = {
+      {"Konsole's 17 pixels: six rows at a time", 17, 25, 2, 15, {{2, 18}}},
+      {"16 pixels: three rows at a time", 16, 25, 2, 15, {{2, 15}}},
+      {"xterm's 13 pixels", 13, 25, 1, 1, {{1, 6}}},
+      {"18 pixels: any rows", 18, 25, 2, 15, {{2, 14}}},
+      {"stopped by the last row", 17, 10, 7, 8, {{7, 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PixelSize pixels{10, c.height};
+    Frames f(sixel(pixels), c.rows);
+    f.show("\x1b[" + std::to_string(c.rows) + ";1Hend");
+    f.light_rows(c.lit_first, c.lit_last);
+    const std::string frame = f.show();
+    EXPECT_EQ(sixel_bands(frame, pixels), c.bands);
+    const Band& band = c.bands.front();
+    const bool whole = band.rows * c.height % 6 == 0;
+    EXPECT_EQ(whole, band.first_row + band.rows < c.rows);
+    EXPECT_EQ(after_pictures(frame).find("end") != std::string::npos, !whole)
+        << "the last row written again where the picture reaches into it";
   }
 }
 

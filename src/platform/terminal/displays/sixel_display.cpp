@@ -43,6 +43,14 @@ class SixelDisplay : public PlaneDisplay {
       if (!send[static_cast<std::size_t>(first)]) continue;
       int end = first;
       while (end <= last && send[static_cast<std::size_t>(end)]) ++end;
+      // The picture's six-pixel bands end where a cell row ends: Konsole
+      // resets the cells a band reaches into. The rows below join it until
+      // they do, as far as the last row allows; where they cannot, the row
+      // reached into is drawn again.
+      while (end <= last && !whole_bands(first, end)) ++end;
+      if (!whole_bands(first, end) && end <= SCREEN_ROWS) {
+        sent.overwritten[static_cast<std::size_t>(end)] = true;
+      }
       if (!sent.any && !grid.normal_rendition) out += "\x1b[0m";
       out += first == 1 ? "\x1b[H" : "\x1b[" + std::to_string(first) + "H";
       out += sixel_picture(plane, grid.cell, pixels_, first - 1, end - 1, background_);
@@ -52,7 +60,7 @@ class SixelDisplay : public PlaneDisplay {
         picture_rows_[r] = grid.lit[r];
       }
       sent.any = true;
-      first = end;
+      first = end - 1;  // the row after the run may begin another
     }
     if (sent.any) {
       sent.cursor = PicturesSent::Place{};  // where a picture leaves it differs by terminal
@@ -63,6 +71,11 @@ class SixelDisplay : public PlaneDisplay {
   }
 
  private:
+  // Whether the picture of the rows [first, end) is whole six-pixel bands.
+  bool whole_bands(int first, int end) const {
+    return (pixels_.height.edge(end - 1) - pixels_.height.edge(first - 1)) % SIXEL_BAND == 0;
+  }
+
   // Whether the plane's dots under a cell row differ from what the pictures
   // show there.
   bool band_changed(const GraphicsPlane& plane, DotGeometry cell, int row) const {

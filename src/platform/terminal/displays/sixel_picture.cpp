@@ -11,7 +11,6 @@
 namespace platform {
 namespace {
 
-constexpr int BAND = 6;  // pixel rows of one sixel
 constexpr int COLOURS = 16;
 
 bool usable(int side) {
@@ -133,9 +132,9 @@ std::string sixel_picture(const GraphicsPlane& plane, DotGeometry cell, CellSize
   out += ';';
   append_number(out, height);
   Encoder encoder(background, xs.size());
-  for (int top = 0; top < height; top += BAND) {
+  for (int top = 0; top < height; top += SIXEL_BAND) {
     encoder.start_band();
-    for (int r = 0; r < BAND && top + r < height; ++r) {
+    for (int r = 0; r < SIXEL_BAND && top + r < height; ++r) {
       const DotSpan y = ys[static_cast<std::size_t>(top + r)];
       for (std::size_t x = 0; x < xs.size(); ++x) encoder.put(r, x, pixel_colour(plane, xs[x], y));
     }

@@ -12,6 +12,8 @@ namespace platform {
 
 // The largest cell side, in pixels, a picture is made for.
 inline constexpr int MAX_SIXEL_CELL = 256;
+// The pixel rows of one sixel band.
+inline constexpr int SIXEL_BAND = 6;
 
 // Whether pictures are made for cells of these pixels along an axis.
 constexpr bool sixel_side(CellSpan pixels) {
