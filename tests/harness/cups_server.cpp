@@ -47,25 +47,10 @@ CupsServer::CupsServer()
     return;
   }
   fs::remove_all(directory_);
-  for (const char* sub : {"spool", "cache", "state", "log", "tmp", "ppd"}) {
-    fs::create_directories(directory_ / sub);
-  }
-  fs::permissions(directory_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
-  fs::permissions(directory_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
+  fs::create_directories(directory_ / "log");
+  const std::string server = TOV_SOURCE_DIR "/scripts/lib/cups-server";
   const std::string d = directory_.string();
-  write_text(directory_ / "cups-files.conf",
-             "ServerRoot " + d + "\nRequestRoot " + d + "/spool\nCacheDir " + d +
-                 "/cache\nStateDir " + d + "/state\nTempDir " + d + "/tmp\nAccessLog " + d +
-                 "/log/access_log\nErrorLog " + d + "/log/error_log\nPageLog " + d +
-                 "/log/page_log\nUser lp\nGroup lp\nSystemGroup root\nSandboxing Relaxed\n");
-  write_text(directory_ / "cupsd.conf",
-             "Listen " + socket() +
-                 "\nLogLevel info\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
-                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n");
-  const std::string cupsd_conf = (directory_ / "cupsd.conf").string();
-  const std::string files_conf = (directory_ / "cups-files.conf").string();
-  const char* argv[] = {"cupsd", "-f", "-c", cupsd_conf.c_str(), "-s", files_conf.c_str(), nullptr};
+  const char* argv[] = {"bash", server.c_str(), d.c_str(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -75,7 +60,7 @@ CupsServer::CupsServer()
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   pid_t pid = -1;
   const int spawned =
-      posix_spawnp(&pid, "cupsd", &actions, nullptr, const_cast<char**>(argv), environ);
+      posix_spawnp(&pid, "bash", &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     why_not_ = "cupsd could not be started";

@@ -1,5 +1,6 @@
 // A CUPS server of a test's own: cupsd with its configuration, spool, logs
-// and socket in a scratch directory, and PDF printer queues (cups-pdf) that
+// and socket in a scratch directory (scripts/lib/cups-server, which
+// scripts/measure-printing starts too), and PDF printer queues (cups-pdf) that
 // write their PDF files to a directory of the test. Needs the superuser, who
 // alone may run the PDF printer's backend and give it a configuration.
 #pragma once
