@@ -35,6 +35,8 @@ struct Answers {
   // cursor report that ends them, where the far end gives reports.
   std::string replies = FOOT_REPLIES + DA1;
   std::chrono::milliseconds delay{0};
+  // The width probe's reports come late too, before the other replies.
+  bool width_late = false;
 };
 
 // The far end of the program's terminal: answers its queries as told, and
@@ -69,6 +71,8 @@ class PtyProgram {
     }
     return true;
   }
+  // Reads the output until none has come for `quiet`.
+  bool settle(std::chrono::milliseconds quiet) { return terminal_.wait_quiet(quiet); }
   // Keys typed with the replies to the display queries.
   void type_with_replies(const std::string& keys) { keys_ = keys; }
   void signal(int number) const { kill(terminal_.pid(), number); }
@@ -104,12 +108,17 @@ class PtyProgram {
       scanned_ = at + 4;
       asked_ = output().rfind("\x1b[c", at) != std::string::npos;  // the batch's last query
       if (!asked_ && answers_.cursor_reports) {
-        terminal_.send(++reports_ == 1 ? "\x1b[3;1R" : "\x1b[3;2R");
+        const char* report = ++reports_ == 1 ? "\x1b[3;1R" : "\x1b[3;2R";
+        if (answers_.width_late) {
+          width_ += report;
+        } else {
+          terminal_.send(report);
+        }
       }
     }
     if (asked_ && !answered_) {
       answered_ = true;
-      if (answers_.cursor_reports) answers_.replies += "\x1b[3;1R";
+      if (answers_.cursor_reports) answers_.replies = width_ + answers_.replies + "\x1b[3;1R";
       if (!answers_.replies.empty()) due_ = Clock::now() + answers_.delay;
     }
   }
@@ -123,6 +132,7 @@ class PtyProgram {
   bool answered_ = false;
   std::optional<Clock::time_point> due_;
   std::string keys_;
+  std::string width_;  // the width probe's reports, where they come late
 };
 
 long long ms(Clock::duration d) {
@@ -196,7 +206,9 @@ TEST(DisplayProbeE2e, KeysAmongTheRepliesAndALightBackground) {
   PtyProgram p({"24"}, {true, FOOT_REPLIES + WHITE + DA1});
   p.type_with_replies("1956\r3\r1\r\r");
   ASSERT_TRUE(p.pump("1956年 3月 1日(木) 生まれ")) << p.output();
-  const std::size_t erased = p.output().find("\x1b[3;1H\x1b[J");
+  const std::size_t erased = p.output().find(
+      "\x1b"
+      "8\x1b[J");
   ASSERT_NE(erased, std::string::npos);
   EXPECT_NE(p.output().find("\x1b[2J\x1b[40m\x1b[80X", erased), std::string::npos) << "painted";
   p.signal(SIGTERM);
@@ -230,6 +242,55 @@ TEST(DisplayProbeE2e, CtrlCEndsAReplyStringThatNeverEnds) {
     PtyProgram p({"24", "1956,3,1"}, {true, replies});
     EXPECT_EQ(p.finish(), 0) << testing::PrintToString(replies);
     EXPECT_LT(ms(p.took), 2000) << testing::PrintToString(replies);
+  }
+}
+
+// Answers that come after the start's bound: the first frame shows what was
+// known (braille; ■ of unknown width drawn over blanked columns), then the
+// screen is painted anew as the answers tell, in pictures where the terminal
+// shows them, the block letters solid. Keys typed with the late answers are
+// the program's own, in order; the replies are none.
+TEST(DisplayProbeE2e, LateAnswersAreShownWhenTheyCome) {
+  const std::string unknown_square =
+      "\x1b"
+      "7  \x1b"
+      "8■\x1b"
+      "8\x1b[2C";
+  struct Case {
+    const char* what;
+    Answers answers;
+    const char* picture;  // the picture's beginning after the repaint, if any
+    const char* square;   // ■ in the repaint
+  };
+  const Case cases[] = {
+      {"all late", {true, FOOT_REPLIES + DA1, 400ms, true}, "\x1bP0;0;0q", "██"},
+      {"the width in time, the display late",
+       {true, FOOT_REPLIES + WHITE + DA1, 400ms},
+       "\x1bP0;0;0q",
+       "██"},
+      {"all late, no pictures", {true, DA1, 400ms, true}, nullptr, "██"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtyProgram p({}, c.answers);
+    p.type_with_replies("1956");
+    ASSERT_TRUE(p.pump("\x1b[2J"));
+    const std::size_t first = p.output().find("\x1b[2J");
+    ASSERT_TRUE(p.pump("\x1b[2J", first + 1)) << "not painted anew";
+    const std::size_t repaint = p.output().find("\x1b[2J", first + 1);
+    ASSERT_TRUE(p.settle(100ms));
+    EXPECT_EQ(p.output().substr(first, repaint - first).find("\x1bP"), std::string::npos);
+    if (c.answers.width_late) {
+      EXPECT_NE(p.output().find(unknown_square, first), std::string::npos);
+    }
+    const std::string after = p.output().substr(repaint);
+    EXPECT_NE(after.find(c.square), std::string::npos);
+    EXPECT_EQ(after.find(unknown_square), std::string::npos);
+    EXPECT_EQ(c.picture != nullptr, after.find("\x1bP0;0;0q") != std::string::npos);
+    p.send("\r3\r1\r\r");
+    EXPECT_TRUE(p.pump("1956年 3月 1日(木) 生まれ", repaint)) << "the keys lost";
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.finish(), 128 + SIGTERM);
   }
 }
 

@@ -143,6 +143,12 @@ TEST(EndlessKeyboard, OutputToAFileShowsInBoundedMemory) {
 }
 
 const std::string CONFIRMATION = "再入力";
+// The end of the start's one write of queries, and the answers to its
+// width probe (■ one column wide).
+const std::string QUERIES_WRITTEN =
+    "\x1b"
+    "8\x1b[J";
+const std::string WIDTH_ANSWERED = "\x1b[3;1R\x1b[3;2R";
 
 // The exit code within `limit`; -1 if the program had to be killed.
 int exit_code(harness::PseudoTerminal& t, std::chrono::milliseconds limit) {
@@ -152,8 +158,8 @@ int exit_code(harness::PseudoTerminal& t, std::chrono::milliseconds limit) {
 
 // A reply to the start's queries comes only after the start gave up waiting,
 // in pieces 100 ms apart: the width probe's cursor report, or, where the
-// probe was answered, the device attributes and the cursor report that end
-// the display queries;
+// probe was answered in time, the device attributes and the cursor report
+// that end the queries;
 // soon after the start, or seconds later over a slow link. It reaches the
 // program as no key at all, and a lone Esc afterwards is the Esc key at once.
 TEST(SlowTerminal, LateSplitReplyIsNoKey) {
@@ -179,13 +185,8 @@ TEST(SlowTerminal, LateSplitReplyIsNoKey) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     harness::PseudoTerminal t({TOV_BINARY, "24", "1956,3,1"}, ENVIRONMENT);
-    ASSERT_TRUE(t.wait_for("\x1b[6n"));
-    if (c.answers_probe) {
-      t.send("\x1b[3;1R");
-      ASSERT_TRUE(t.wait_for("\x1b[6n", t.output.size()));
-      t.send("\x1b[3;2R");
-      ASSERT_TRUE(t.wait_for("\x1b[c"));  // the display queries, never answered
-    }
+    ASSERT_TRUE(t.wait_for(QUERIES_WRITTEN));
+    if (c.answers_probe) t.send(WIDTH_ANSWERED);  // the display queries never answered
     const auto asked = Clock::now();
     ASSERT_TRUE(t.wait_for(CONFIRMATION));  // the start gave up; the program waits
     ASSERT_TRUE(t.wait_quiet(100ms));
@@ -242,12 +243,8 @@ TEST(SlowTerminal, CharactersSplitAcrossReadsAreKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     harness::PseudoTerminal t({TOV_BINARY, "24"}, ENVIRONMENT);
-    ASSERT_TRUE(t.wait_for("\x1b[6n"));
-    t.send("\x1b[3;1R");
-    ASSERT_TRUE(t.wait_for("\x1b[6n", t.output.size()));
-    t.send("\x1b[3;2R");
-    ASSERT_TRUE(t.wait_for("\x1b[c"));
-    t.send("\x1b[?62;c\x1b[3;2R");
+    ASSERT_TRUE(t.wait_for(QUERIES_WRITTEN));
+    t.send(WIDTH_ANSWERED + "\x1b[?62;c\x1b[3;2R");
     ASSERT_TRUE(t.wait_for("西暦年"));
     ASSERT_TRUE(t.wait_quiet(50ms));
     for (const std::string& piece : c.pieces) {
@@ -298,12 +295,8 @@ TEST(LoneEsc, DecidedAtOnceFromAPipeAfter25MsFromATerminal) {
   const auto from_terminal = []() -> std::chrono::duration<double, std::milli> {
     harness::PseudoTerminal t({TOV_BINARY, "24"}, ENVIRONMENT);
     // Every query answered: no reply is owed when the Esc comes.
-    for (const auto& [request, answer] : {std::pair{"\x1b[6n", "\x1b[3;1R"},
-                                          {"\x1b[6n", "\x1b[3;2R"},
-                                          {"\x1b[c\x1b[6n", "\x1b[?62;c\x1b[3;1R"}}) {
-      if (!t.wait_for(request, t.output.size())) return 0ms;
-      t.send(answer);
-    }
+    if (!t.wait_for(QUERIES_WRITTEN)) return 0ms;
+    t.send(WIDTH_ANSWERED + "\x1b[?62;c\x1b[3;1R");
     if (!t.wait_for("西暦年") || !t.wait_quiet(50ms)) return 0ms;
     const std::size_t before = t.output.size();
     const auto esc = Clock::now();

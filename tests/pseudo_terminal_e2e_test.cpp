@@ -1,7 +1,7 @@
 // The program on a pseudo-terminal whose answers the test times. Killed
 // during its start-up probe of the terminal (a cursor report, a ■, a cursor
-// report, then the display's queries), the end erases what the probe drew and
-// takes the late answer, so that nothing stays on the screen and nothing
+// report, the display's queries, in one write that erases what it drew), the
+// end takes the late answer, so that nothing stays on the screen and nothing
 // reaches the shell as typed input. Sent SIGTSTP where no shell could
 // continue it, it takes the terminal again at once. Ctrl-C cuts the
 // announcement's pause short.
@@ -30,39 +30,38 @@ struct Step {
 const Step FIRST_REPORT{"\x1b[6n", "\x1b[5;1R"};
 const Step SQUARE_REPORT{"■\x1b[6n", "\x1b[5;2R"};
 const Step DISPLAY_REPLIES{"\x1b[c\x1b[6n", "\x1b[?62;22c\x1b[5;1R"};
+const std::string QUERIES_WRITTEN =
+    "\x1b"
+    "8\x1b[J";
 const std::vector<std::string> ENVIRONMENT = {"LANG=C.UTF-8", "TERM=xterm-256color", "MDELAY=0"};
 
 TEST(StartProbe, KilledMeanwhileLeavesNoMarkAndNoReply) {
-  // Killed at the last step, whose answer comes late.
+  // Killed while answers are owed; they come late.
   struct Case {
     const char* what;
-    std::vector<Step> steps;
-    std::string erase;  // what the end writes after the last request
+    std::string in_time;
+    std::string late;
   };
   const Case cases[] = {
-      {"waiting for the first report", {FIRST_REPORT}, ""},
-      {"waiting for the report after the square", {FIRST_REPORT, SQUARE_REPORT}, "\x1b[5;1H\x1b[K"},
-      {"waiting for the display's replies",
-       {FIRST_REPORT, SQUARE_REPORT, DISPLAY_REPLIES},
-       "\x1b[5;1H\x1b[J"},
+      {"waiting for every answer", "",
+       FIRST_REPORT.answer + SQUARE_REPORT.answer + DISPLAY_REPLIES.answer},
+      {"waiting for the display's replies", FIRST_REPORT.answer + SQUARE_REPORT.answer,
+       DISPLAY_REPLIES.answer},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     harness::PseudoTerminal t({TOV_BINARY, "24", "1956,3,1"}, ENVIRONMENT);
-    for (const Step& step : c.steps) {
-      ASSERT_TRUE(t.wait_for(step.request));
-      if (&step != &c.steps.back()) t.send(step.answer);
-    }
+    // The queries' own write puts the cursor back and erases what they drew.
+    ASSERT_TRUE(t.wait_for(QUERIES_WRITTEN));
+    t.send(c.in_time);
     const std::size_t killed_at = t.output.size();
     ASSERT_EQ(kill(t.pid(), SIGTERM), 0);
     std::this_thread::sleep_for(100ms);
-    t.send(c.steps.back().answer);
+    t.send(c.late);
     const int status = t.wait_end();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     t.read_pending();
-    if (!c.erase.empty()) {
-      EXPECT_NE(t.output.find(c.erase, killed_at), std::string::npos);
-    }
+    EXPECT_EQ(t.output.find("■", killed_at), std::string::npos);
     EXPECT_TRUE(harness::same_modes(t.modes(), t.modes_before()));
     EXPECT_EQ(t.unread_input(), "");
   }

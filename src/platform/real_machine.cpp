@@ -84,22 +84,16 @@ TerminalStart start_terminal() {
   terminal_modes::install_signal_handlers(start.composed);
   start.keyboard_terminal = terminal_modes::enter_raw_mode(STDIN_FILENO);
   if (start.composed) {
-    const DisplaySettings settings = display_settings(environment_variable);
-    start.complaint = settings.complaint;
-    DisplayReplies replies;
+    start.settings = display_settings(environment_variable);
+    start.complaint = start.settings.complaint;
     if (start.keyboard_terminal) {
-      const WidthProbe probe =
-          probe_ambiguous_width(STDIN_FILENO, STDOUT_FILENO, PROBE_TIMEOUT_MS, start.typed_ahead);
-      start.width = probe.width;
-      if (probe.origin) {
-        replies = query_display(STDIN_FILENO, STDOUT_FILENO, PROBE_TIMEOUT_MS, probe,
-                                settings.kitty_query, start.typed_ahead);
-      }
-      // A cursor report that did not come in time: the width probe's, or the
-      // one that ends the display queries.
-      if (probe.origin ? replies.reports_owed > 0 : probe.reports_owed > 0) start.owed_reply = 'R';
+      start.replies = ask_terminal(STDIN_FILENO, STDOUT_FILENO, PROBE_TIMEOUT_MS,
+                                   start.settings.kitty_query, start.typed_ahead);
+      start.width = square_width(start.replies);
+      start.answers_owed = !start.replies.finished;
+      if (start.replies.reports_owed > 0) start.owed_reply = 'R';
     }
-    start.display = choose_display(replies, window_size(), settings);
+    start.display = choose_display(start.replies, window_size(), start.settings);
     terminal_modes::set_farewell(INLINE_FAREWELL);
   }
   return start;
@@ -110,6 +104,7 @@ TerminalStart start_terminal() {
 RealMachine::RealMachine(int argc, char** argv) : start_(start_terminal()) {
   for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
   if (start_.owed_reply != 0) owe_reply(start_.owed_reply);
+  keys_.keep_replies(start_.answers_owed);
   for (char b : start_.typed_ahead) keys_.feed(static_cast<std::uint8_t>(b));
   renderer_.set_picture_display(start_.display);
   const std::optional<std::string> printer = environment(PRINTER_VARIABLE);
@@ -231,11 +226,12 @@ void RealMachine::present(bool final) {
   if (!owned_ && inline_.cleared()) {
     owned_ = true;
     repaint();
-  } else if (owned_ && (resized || continued)) {
+  } else if (owned_ && (resized || continued || relearned_)) {
     repaint();
     if (continued) renderer_.forget_cursor();
     if (resized) ask_cell_size(out);
   }
+  relearned_ = false;
   if (owned_) renderer_.frame(screen_, driver_.plane(), final, out);
   terminal_modes::SignalHold hold;
   if (owned_) terminal_modes::set_farewell(renderer_.restore_sequence());
@@ -269,6 +265,28 @@ void RealMachine::take_cell_size() {
   renderer_.set_picture_display(start_.display);
 }
 
+// Answers to the start's queries that came after its bound: once the last
+// one has come, the width and the display they tell are taken, and where
+// they differ from what was known the next frame paints the screen anew.
+void RealMachine::take_late_answers() {
+  if (!start_.answers_owed) return;
+  for (std::string reply : keys_.take_replies()) {
+    std::string not_replies;
+    take_display_replies(reply, start_.replies, not_replies);
+  }
+  if (!start_.replies.finished) return;
+  start_.answers_owed = false;
+  keys_.keep_replies(false);
+  const AmbiguousWidth width = square_width(start_.replies);
+  const PictureDisplay display = choose_display(start_.replies, window_size(), start_.settings);
+  if (width == start_.width && display == start_.display) return;
+  start_.width = width;
+  glyphs_.set_width(width);
+  start_.display = display;
+  renderer_.set_picture_display(display);
+  relearned_ = true;
+}
+
 // Reads what the keyboard has sent, waiting up to `timeout_ms` for it; the
 // number of bytes read, 0 when nothing came. `interrupt`, if given, tells
 // whether a Ctrl-C (byte 3) was among them.
@@ -281,6 +299,7 @@ std::size_t RealMachine::read_keyboard(int timeout_ms, bool* interrupt) {
   if (n > 0) {
     for (ssize_t i = 0; i < n; ++i) keys_.feed(static_cast<std::uint8_t>(buffer[i]));
     take_cell_size();
+    take_late_answers();
     const auto length = static_cast<std::size_t>(n);
     if (interrupt != nullptr) *interrupt = std::memchr(buffer, 3, length) != nullptr;
     return length;
@@ -350,8 +369,10 @@ void RealMachine::enable_interrupt_key() {
   interrupt_key_enabled_ = true;
 }
 
-// A pause that watches the keyboard once the interrupt key is enabled: a
-// Ctrl-C ends it at once, other keys wait in the decoder for the next poll.
+// A pause that watches the keyboard once the interrupt key is enabled, and
+// while answers to the start's queries are owed, which are shown once they
+// come: a Ctrl-C ends it at once once enabled, other keys wait in the
+// decoder for the next poll.
 // Input that never runs out is taken in only up to what a flush takes; the
 // rest of the pause then only sleeps.
 void RealMachine::sleep_iterations(std::int64_t iterations) {
@@ -364,8 +385,11 @@ void RealMachine::sleep_iterations(std::int64_t iterations) {
   for (auto left = end - Clock::now(); left.count() > 0 && !interrupt_typed_;
        left = end - Clock::now()) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-    if (interrupt_key_enabled_ && !keyboard_ended_ && keys_.ready() < MAX_TYPED_AHEAD) {
-      read_keyboard(static_cast<int>((ns + 999'999) / 1'000'000), &interrupt_typed_);
+    if ((interrupt_key_enabled_ || start_.answers_owed) && !keyboard_ended_ &&
+        keys_.ready() < MAX_TYPED_AHEAD) {
+      read_keyboard(static_cast<int>((ns + 999'999) / 1'000'000),
+                    interrupt_key_enabled_ ? &interrupt_typed_ : nullptr);
+      if (relearned_) present(false);
     } else {
       const timespec wait{static_cast<std::time_t>(ns / 1'000'000'000),
                           static_cast<long>(ns % 1'000'000'000)};

@@ -18,6 +18,7 @@
 #include "platform/machine.h"
 #include "platform/printer/printer_service.h"
 #include "platform/screen_model.h"
+#include "platform/terminal/asking/display_probe.h"
 #include "platform/terminal/glyph_table.h"
 #include "platform/terminal/inline_writer.h"
 #include "platform/terminal/key_decoder.h"
@@ -34,6 +35,12 @@ struct TerminalStart {
   bool keyboard_terminal = false;  // standard input is a terminal, in raw mode
   AmbiguousWidth width = AmbiguousWidth::UNKNOWN;
   PictureDisplay display;
+  DisplaySettings settings;
+  // The replies to the start's queries, and whether the last of them is
+  // still to come: until it comes the frames show what was known at the
+  // bound.
+  DisplayReplies replies;
+  bool answers_owed = false;
   std::string typed_ahead;
   // A line on standard error for the user, told once the terminal is given
   // back: written at start, the title's clear would wipe it unread.
@@ -78,6 +85,7 @@ class RealMachine : public Machine {
   int escape_wait_ms() const;
   void ask_cell_size(std::string& out);
   void take_cell_size();
+  void take_late_answers();
   void ring_bell();
   void ring_bell_aside();
   // For the handler of an ending signal: async-signal-safe.
@@ -106,6 +114,7 @@ class RealMachine : public Machine {
   bool interrupt_key_enabled_ = false;
   bool interrupt_typed_ = false;  // a Ctrl-C cut the last pause short
   bool cell_size_asked_ = false;  // since a resize, in sixel mode
+  bool relearned_ = false;        // late answers changed the display: paint it anew
 };
 
 }  // namespace platform

@@ -34,6 +34,11 @@ bool has_block_element(std::string_view utf8) {
 
 GlyphTable::GlyphTable(AmbiguousWidth width) : width_(width) {}
 
+void GlyphTable::set_width(AmbiguousWidth width) {
+  width_ = width;
+  double_.clear();
+}
+
 const std::string& GlyphTable::single(std::uint8_t byte) {
   if (!singles_made_) {
     for (std::size_t b = 0; b < single_.size(); ++b) {

@@ -24,6 +24,9 @@ class GlyphTable {
  public:
   explicit GlyphTable(AmbiguousWidth width);
 
+  // The width learned late: double-byte characters are made anew.
+  void set_width(AmbiguousWidth width);
+
   // A single-byte character (ASCII or half-width katakana); control codes
   // are themselves.
   const std::string& single(std::uint8_t byte);

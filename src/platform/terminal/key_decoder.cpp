@@ -12,7 +12,10 @@ namespace {
 constexpr std::uint8_t ESC = 27;
 constexpr std::uint8_t BEL = 7;
 // Longest parameter text kept; longer sequences are still read to their end.
-constexpr std::size_t MAX_PARAMETERS = 16;
+constexpr std::size_t MAX_PARAMETERS = 64;
+// Longest reply string kept, and the most replies kept between two takes.
+constexpr std::size_t MAX_STRING = 256;
+constexpr std::size_t MAX_REPLIES = 64;
 
 // Whether `byte` can follow the bytes of a UTF-8 character begun: the
 // second byte's range depends on the first, so that overlong forms,
@@ -71,6 +74,7 @@ void KeyDecoder::feed(std::uint8_t byte) {
     case State::STRING_ESCAPE:
       if (byte == '\\') {  // the string terminator
         state_ = State::GROUND;
+        keep_string();
       } else {  // the string is cut off; the ESC begins something new
         state_ = State::ESCAPE;
         escape(byte);
@@ -95,6 +99,9 @@ void KeyDecoder::escape(std::uint8_t byte) {
     pending_.clear();
   } else if (std::string_view("P]_^X").find(static_cast<char>(byte)) != std::string_view::npos) {
     state_ = State::STRING;  // DCS, OSC, APC, PM, SOS
+    introducer_ = static_cast<char>(byte);
+    string_.clear();
+    string_cut_ = false;
   } else {
     keys_.push_back(ESC);
     state_ = State::GROUND;
@@ -110,10 +117,37 @@ void KeyDecoder::string(std::uint8_t byte) {
     state_ = State::STRING_ESCAPE;
   } else if (byte == BEL) {
     state_ = State::GROUND;
+    keep_string();
   } else if (byte < 0x20) {
     state_ = State::GROUND;
     ground(byte);
+  } else if (keeping_ && string_.size() < MAX_STRING) {
+    string_.push_back(static_cast<char>(byte));
+  } else {
+    string_cut_ = true;
   }
+}
+
+// The string just ended, as ESC, its introducer, its contents and ST.
+void KeyDecoder::keep_string() {
+  if (!keeping_ || string_cut_) return;
+  std::string reply(2, ESC);
+  reply[1] = introducer_;
+  reply.append(string_).append("\x1b\\");
+  keep(std::move(reply));
+}
+
+void KeyDecoder::keep(std::string reply) {
+  if (keeping_ && replies_.size() < MAX_REPLIES) replies_.push_back(std::move(reply));
+}
+
+void KeyDecoder::keep_replies(bool on) {
+  keeping_ = on;
+  if (!on) replies_.clear();
+}
+
+std::vector<std::string> KeyDecoder::take_replies() {
+  return std::exchange(replies_, {});
 }
 
 void KeyDecoder::ground(std::uint8_t byte) {
@@ -137,13 +171,20 @@ void KeyDecoder::finish_sequence(std::uint8_t final_byte) {
   if (!single_shift_ && !pending_.empty() && final_byte == expected_final_) expected_final_ = 0;
   if (pending_.empty()) {
     if (const auto key = arrow(final_byte)) keys_.push_back(*key);
-  } else if (!single_shift_ && pending_ == "3" && final_byte == '~') {
+    return;
+  }
+  if (single_shift_) return;
+  if (pending_ == "3" && final_byte == '~') {
     keys_.push_back(127);  // Delete
-  } else if (!single_shift_ && final_byte == 't') {
+    return;
+  }
+  if (final_byte == 't') {
     if (const auto cell = cell_size_reply("\x1b[" + pending_ + "t")) cell_size_ = cell;
-  } else if (!single_shift_ && final_byte == 'c' && pending_.starts_with('?')) {
+  } else if (final_byte == 'c' && pending_.starts_with('?')) {
     device_attributes_ = true;
   }
+  // A sequence longer than what is kept of it is no reply.
+  if (pending_.size() < MAX_PARAMETERS) keep("\x1b[" + pending_ + static_cast<char>(final_byte));
 }
 
 std::optional<PixelSize> KeyDecoder::take_cell_size() {

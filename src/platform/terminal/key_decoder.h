@@ -9,6 +9,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/displays/picture_display.h"
 
@@ -44,6 +45,10 @@ class KeyDecoder {
   std::optional<PixelSize> take_cell_size();
   // Whether device attributes (CSI ? ... c) were dropped since the last call.
   bool take_device_attributes();
+  // While on, the replies dropped are kept whole (strings ended by ST), for
+  // the answers to the start's queries that come late.
+  void keep_replies(bool on);
+  std::vector<std::string> take_replies();
   // How many key bytes are ready.
   std::size_t ready() const { return keys_.size(); }
 
@@ -58,6 +63,8 @@ class KeyDecoder {
   void ground(std::uint8_t byte);
   void escape(std::uint8_t byte);
   void string(std::uint8_t byte);
+  void keep(std::string reply);
+  void keep_string();
   void finish_sequence(std::uint8_t final_byte);
   void finish_character();
 
@@ -70,6 +77,11 @@ class KeyDecoder {
   std::deque<std::uint8_t> keys_;
   std::optional<PixelSize> cell_size_;
   bool device_attributes_ = false;
+  bool keeping_ = false;
+  char introducer_ = 0;      // of the string being read
+  std::string string_;       // its contents, while replies are kept
+  bool string_cut_ = false;  // too long to be a reply
+  std::vector<std::string> replies_;
 };
 
 }  // namespace platform

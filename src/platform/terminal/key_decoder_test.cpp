@@ -113,12 +113,16 @@ TEST(KeyDecoder, LateRepliesAreDroppedWholeAtEverySplit) {
       {"OSC with UTF-8", "\x1b]2;\xe5\xb9\xb4\x1b\\", ""},
   };
   for (const Case& c : replies) {
+    // Kept whole where replies are kept, a string ended by ST.
+    std::string kept = c.bytes;
+    if (kept.ends_with('\a')) kept.replace(kept.size() - 1, 1, "\x1b\\");
     // k: the reply's first k bytes come in one read, the rest much later.
     // After a lone ESC (k == 1) the wait does not run out: the machine holds
     // such an ESC while a reply is owed.
     for (std::size_t k = 1; k < c.bytes.size(); ++k) {
       const std::string_view reply = c.bytes;
       KeyDecoder d(true);
+      d.keep_replies(true);
       feed(d, "a");
       feed(d, reply.substr(0, k));
       if (k > 1) {
@@ -128,6 +132,7 @@ TEST(KeyDecoder, LateRepliesAreDroppedWholeAtEverySplit) {
       feed(d, reply.substr(k));
       feed(d, "b");
       EXPECT_EQ(keys_of(d), "ab") << c.what << ", split at " << k;
+      EXPECT_EQ(d.take_replies(), std::vector<std::string>{kept}) << c.what << ", split at " << k;
     }
     // Every byte apart, the wait running out after each but the ESC.
     KeyDecoder d(true);
@@ -137,6 +142,28 @@ TEST(KeyDecoder, LateRepliesAreDroppedWholeAtEverySplit) {
     }
     EXPECT_FALSE(d.next()) << c.what << ", every byte apart";
   }
+}
+
+// Only whole replies are kept, and only while asked for; keys never.
+TEST(KeyDecoder, RepliesKeptWhileAskedFor) {
+  const std::string long_string = "\x1b]11;" + std::string(300, 'x') + "\x1b\\";
+  const Case cases[] = {
+      {"keys", "a\x1b[A\x1b[3~\x1bOP\r", ""},
+      {"a string cut by a key", "\x1bP>|fo\x03", ""},
+      {"a string cut by another sequence", "\x1b]11;rgb\x1b[?62c", "\x1b[?62c"},
+      {"too long to be a reply", long_string + "\x1b[5;1R", "\x1b[5;1R"},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder d(true);
+    d.keep_replies(true);
+    feed(d, c.bytes);
+    const std::vector<std::string> kept = d.take_replies();
+    EXPECT_EQ(kept.empty() ? "" : kept.back(), c.keys) << c.what;
+    EXPECT_LE(kept.size(), 1U) << c.what;
+  }
+  KeyDecoder d(true);
+  feed(d, "\x1b[5;1R");
+  EXPECT_TRUE(d.take_replies().empty()) << "not asked for";
 }
 
 TEST(KeyDecoder, StringsEndAtTheirTerminatorOrAControlKey) {

@@ -1,5 +1,6 @@
 #include "platform/terminal/asking/display_probe.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -19,6 +20,9 @@ constexpr std::string_view KITTY_QUERY = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x
 // two comes first ends the wait.
 constexpr std::string_view QUERIES =
     "\x1b[>0q\x1b[16t\x1b[14t\x1b[?2;1;0S\x1b[?1;1;0S\x1b]11;?\x1b\\\x1b[c\x1b[6n";
+constexpr std::string_view POSITION_REQUEST = "\x1b[6n";
+// The cursor reports of the start: before and after the square, and last.
+constexpr int START_REPORTS = 3;
 // On every screen the lit dots lie in the cell rows 1 to 15: a sixel picture
 // is that tall.
 constexpr int PICTURE_ROWS = 15;
@@ -161,28 +165,46 @@ std::string display_queries(bool kitty_query) {
   return (kitty_query ? std::string(KITTY_QUERY) : std::string()) + std::string(QUERIES);
 }
 
-DisplayReplies query_display(int in_fd, int out_fd, int timeout_ms, const WidthProbe& probe,
-                             bool kitty_query, std::string& typed_ahead) {
-  // An end meanwhile erases what the queries may have left and waits for the
-  // cursor reports still to come, the last reply among them.
-  const CursorReport origin = probe.origin.value_or(CursorReport{1, 1});
-  const std::string erase =
-      "\x1b[" + std::to_string(origin.row) + ";" + std::to_string(origin.column) + "H\x1b[J";
+std::string start_queries(bool kitty_query) {
+  return "\x1b"
+         "7" +
+         std::string(POSITION_REQUEST) + "■" + std::string(POSITION_REQUEST) +
+         display_queries(kitty_query) +
+         "\x1b"
+         "8\x1b[J";
+}
+
+DisplayReplies ask_terminal(int in_fd, int out_fd, int timeout_ms, bool kitty_query,
+                            std::string& typed_ahead) {
   DisplayReplies replies;
-  replies.reports_owed += probe.reports_owed;
-  terminal_modes::set_farewell(erase);
+  replies.reports_owed = START_REPORTS;
+  // An end meanwhile waits for the cursor reports still to come, the last
+  // reply among them.
   terminal_modes::owe_replies(replies.reports_owed, 'R');
-  terminal_modes::write_all(out_fd, display_queries(kitty_query));
+  terminal_modes::write_all(out_fd, start_queries(kitty_query));
   std::string input;
   await_replies(in_fd, timeout_ms, input, [&](std::string& unread) {
     take_display_replies(unread, replies, typed_ahead);
+    terminal_modes::owe_replies(std::max(replies.reports_owed, 0), 'R');
     return replies.finished;
   });
   terminal_modes::owe_replies(0);
   typed_ahead.append(input);
-  terminal_modes::write_all(out_fd, erase);
-  terminal_modes::set_farewell("");
   return replies;
+}
+
+AmbiguousWidth square_width(const DisplayReplies& replies) {
+  if (replies.reports.size() < 2 || replies.reports[1].row != replies.reports[0].row) {
+    return AmbiguousWidth::UNKNOWN;
+  }
+  switch (replies.reports[1].column - replies.reports[0].column) {
+    case 1:
+      return AmbiguousWidth::NARROW;
+    case 2:
+      return AmbiguousWidth::WIDE;
+    default:
+      return AmbiguousWidth::UNKNOWN;
+  }
 }
 
 PictureDisplay choose_display(const DisplayReplies& answered, const WindowSize& size,

@@ -1,6 +1,6 @@
-// Chooses once, at start, how the terminal shows the graphics plane: one
-// batch of queries after the width probe, the device attributes last, and a
-// choice from the replies (or from the user's setting) that the frames follow.
+// Chooses how the terminal shows the graphics plane: one batch of queries at
+// start, the device attributes last, and a choice from the replies (or from
+// the user's setting) that the frames follow.
 #pragma once
 
 #include <functional>
@@ -50,13 +50,21 @@ struct WindowSize {
 // The queries, the device attributes and a cursor report last.
 std::string display_queries(bool kitty_query);
 
-// Sends the queries with the cursor where the width probe left it (its
-// origin), reads the replies until the batch is finished
-// or `timeout_ms` passes, then erases from there on whatever the terminal
-// printed of the queries. Keys typed meanwhile are appended to `typed_ahead`
-// in order.
-DisplayReplies query_display(int in_fd, int out_fd, int timeout_ms, const WidthProbe& probe,
-                             bool kitty_query, std::string& typed_ahead);
+// Everything the start asks, in one write: a cursor report, ■ and a cursor
+// report (how wide the terminal draws it), the display queries; then the
+// cursor back where it was and everything from there on erased, the square
+// and whatever the terminal printed of the queries.
+std::string start_queries(bool kitty_query);
+
+// Sends the start's queries and reads the replies until the batch is
+// finished or `timeout_ms` passes. Keys typed meanwhile, and the bytes of a
+// reply cut off at the bound, are appended to `typed_ahead` in order. The
+// replies still owed come later, among the keys.
+DisplayReplies ask_terminal(int in_fd, int out_fd, int timeout_ms, bool kitty_query,
+                            std::string& typed_ahead);
+
+// How wide the terminal drew ■, from the first two cursor reports.
+AmbiguousWidth square_width(const DisplayReplies& replies);
 
 // The display for these replies: kitty for kitty 0.28 and later and Ghostty,
 // sixel where the terminal has sixel, a known cell size and room for the

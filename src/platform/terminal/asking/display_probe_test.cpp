@@ -290,37 +290,47 @@ TEST(DisplayProbe, TheOverrideWins) {
             (PictureDisplay{Kind::SIXEL, PixelSize{8, 17}}));
 }
 
-// What the probe sends and erases, what it keeps, and how long it waits.
-TEST(DisplayProbe, QueriesThenEraseFromTheProbesPosition) {
-  const std::string erase = "\x1b[5;3H\x1b[J";
+// Everything asked in one write; the wait ends with the last answer, or at
+// the bound with what came. Keys typed meanwhile are kept, in order.
+TEST(DisplayProbe, OneWriteAndOneWait) {
+  const std::string narrow = "\x1b[5;3R\x1b[5;4R";
   struct IoCase {
     const char* what;
     std::string answer;
     bool kitty_query;
     bool finished;
+    AmbiguousWidth width;
     std::string typed_ahead;
-    int width_reports_owed = 0;  // the width probe gave up on its second report
+    int reports_owed;
   };
   const IoCase cases[] = {
-      {"answered", "x" + KITTY_OK + XTERM_VT340_DA1 + "y\x1b[5;3R", true, true, "xy\x1b[5;3R"},
-      {"no kitty query", "\x1b[?62;4c", false, true, ""},
-      {"no attributes: the cursor report ends the wait", "x\x1b[5;3Ry", true, true, "xy"},
-      {"the width probe's late report is not the last", "\x1b[5;4R", true, false, "", 1},
-      {"the width probe's late report, then the last", "\x1b[5;4R\x1b[5;3R", true, true, "", 1},
-      {"no answer", "", true, false, ""},
-      {"cut off", "k\x1bP>|XTe", true, false, "k\x1bP>|XTe"},
+      {"answered", "x" + narrow + KITTY_OK + XTERM_VT340_DA1 + "y\x1b[5;3R", true, true,
+       AmbiguousWidth::NARROW, "xy\x1b[5;3R", 1},
+      {"wide, no kitty query", "\x1b[5;3R\x1b[5;5R\x1b[?62;4c\x1b[5;3R", false, true,
+       AmbiguousWidth::WIDE, "\x1b[5;3R", 1},
+      {"a single-byte terminal: three columns", "\x1b[5;3R\x1b[5;6R\x1b[?62c", true, true,
+       AmbiguousWidth::UNKNOWN, "", 1},
+      {"wrapped to the next row", "\x1b[5;80R\x1b[6;1R\x1b[?62c", true, true,
+       AmbiguousWidth::UNKNOWN, "", 1},
+      {"no attributes: the last cursor report ends the wait", narrow + "x\x1b[5;3Ry", true, true,
+       AmbiguousWidth::NARROW, "xy", 0},
+      {"only the width came in time", narrow + "\x1bP>|fo", true, false, AmbiguousWidth::NARROW,
+       "\x1bP>|fo", 1},
+      {"no answer", "", true, false, AmbiguousWidth::UNKNOWN, "", 3},
+      {"attributes but no cursor reports", "k\x1b[?62;4c", true, true, AmbiguousWidth::UNKNOWN, "k",
+       3},
   };
   for (const IoCase& c : cases) {
     harness::FakeTerminal t(c.answer);
     std::string typed = "before";
     const auto start = std::chrono::steady_clock::now();
-    const WidthProbe probe{AmbiguousWidth::UNKNOWN, CursorReport{5, 3}, c.width_reports_owed};
-    const DisplayReplies r =
-        query_display(t.keyboard(), t.screen(), 50, probe, c.kitty_query, typed);
+    const DisplayReplies r = ask_terminal(t.keyboard(), t.screen(), 50, c.kitty_query, typed);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.finished, c.finished) << c.what;
+    EXPECT_EQ(square_width(r), c.width) << c.what;
+    EXPECT_EQ(r.reports_owed, c.reports_owed) << c.what;
     EXPECT_EQ(typed, "before" + c.typed_ahead) << c.what;
-    EXPECT_EQ(t.written(), display_queries(c.kitty_query) + erase) << c.what;
+    EXPECT_EQ(t.written(), start_queries(c.kitty_query)) << c.what;
     if (c.finished) {
       EXPECT_LT(waited, std::chrono::milliseconds(40)) << c.what;
     } else {
@@ -331,6 +341,13 @@ TEST(DisplayProbe, QueriesThenEraseFromTheProbesPosition) {
   EXPECT_EQ(display_queries(true),
             "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[>0q\x1b[16t\x1b[14t"
             "\x1b[?2;1;0S\x1b[?1;1;0S\x1b]11;?\x1b\\\x1b[c\x1b[6n");
+  // The square between two reports, the cursor back and all after it erased.
+  EXPECT_EQ(start_queries(false),
+            "\x1b"
+            "7\x1b[6n■\x1b[6n" +
+                display_queries(false) +
+                "\x1b"
+                "8\x1b[J");
 }
 
 // A light background is painted: as the terminal tells it, else as COLORFGBG's

@@ -115,15 +115,18 @@ std::optional<Rgb> background_report(std::string_view text) {
 }
 
 // A cursor report CSI row ; column R.
-bool cursor_report(std::string_view body) {
-  if (body.size() < 2 || body.back() != 'R') return false;
+std::optional<CursorReport> cursor_report(std::string_view body) {
+  if (body.size() < 2 || body.back() != 'R') return std::nullopt;
   const std::vector<int> n = numbers(body.substr(0, body.size() - 1));
-  return n.size() == 2 && n[0] > 0 && n[1] > 0;
+  if (n.size() != 2 || n[0] <= 0 || n[1] <= 0) return std::nullopt;
+  return CursorReport{n[0], n[1]};
 }
 
 // Whether a control sequence is a reply to one of the queries; keys are not.
 bool take_control_reply(std::string_view body, DisplayReplies& replies) {
-  if (cursor_report(body)) {
+  constexpr std::size_t REPORTS_KEPT = 4;
+  if (const auto report = cursor_report(body)) {
+    if (replies.reports.size() < REPORTS_KEPT) replies.reports.push_back(*report);
     replies.finished = --replies.reports_owed <= 0;
     return true;
   }

@@ -14,15 +14,22 @@
 
 namespace platform {
 
+struct CursorReport {
+  int row;
+  int column;
+  bool operator==(const CursorReport&) const = default;
+};
+
 struct DisplayReplies {
   // The last answers came: the device attributes (CSI c), or the cursor
   // report asked after them for terminals that do not tell their attributes.
   // A terminal answers in order, so every other answer that will come has
   // come.
   bool finished = false;
-  // Cursor reports still to come up to the one that ends the batch: that one,
-  // and one that the width probe gave up on, where it did.
+  // Cursor reports still to come up to the one that ends the batch, and
+  // those that came, in order (the first few).
   int reports_owed = 1;
+  std::vector<CursorReport> reports;
   std::vector<int> attributes;
   bool kitty_graphics = false;  // ESC _ G i=31 ; OK
   std::string version;          // XTVERSION's text, e.g. "kitty(0.35.2)"
