@@ -4,8 +4,10 @@
 // back as it was before the program started, and no printed page may be lost
 // or left half written.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,11 +89,24 @@ class TovRun {
   Tmux& terminal() { return *terminal_; }
   fs::path work() const { return dir_ / "work"; }
 
-  void signal(int signo) const {
+  void signal(int signo) const { burst({signo}, 1); }
+  // The signals, in their order, `times` times over as fast as they go; with
+  // UNTIL_ENDED, over and over until tov has ended (at most 20 seconds).
+  void burst(const std::vector<int>& signals, int times) const {
     const pid_t pid = std::atoi(read_file(dir_ / "tov.pid").c_str());
     ASSERT_GT(pid, 0);
-    ::kill(pid, signo);
+    const int process = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    ASSERT_GE(process, 0);
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    pollfd ended{process, POLLIN, 0};
+    for (int i = 0; times == UNTIL_ENDED ? std::chrono::steady_clock::now() < end : i < times;
+         ++i) {
+      if (::poll(&ended, 1, 0) != 0) break;
+      for (int signo : signals) ::syscall(SYS_pidfd_send_signal, process, signo, nullptr, 0);
+    }
+    ::close(process);
   }
+  static constexpr int UNTIL_ENDED = -1;
 
   // Waits for tov to end; its exit status as the shell reports it, or -1.
   int status(std::chrono::milliseconds limit = 10s) const {
@@ -365,28 +380,47 @@ TEST_F(Faults, FontMissingEmptyOrAFifoDuringAPrint) {
 
 // Five runs of twelve months each for a queue whose server takes the
 // connection and never answers, then each end of the program: at every end,
-// by a signal too, the runs the queue has not taken become page files before
-// the program ends, each told by a line on standard error, and the end waits
-// for the queue a few seconds for all the runs together.
+// by a signal too, and by the first of a burst of them, the runs the queue
+// has not taken become page files before the program ends, each told by a
+// line on standard error, and the end waits for the queue a few seconds for
+// all the runs together.
 TEST_F(Faults, PrintRunsTheQueueHasNotTakenBecomeFilesAtEveryEnd) {
   const std::string untouched = untouched_flags();
   constexpr int RUNS = 5;
+  const std::vector<Step> farewell{{"Escape", TITLE_CONFIRMATION}, {"Escape", ""}};
   struct Case {
     const char* name;
-    std::vector<Step> keys;  // an empty `shows` is not waited for
-    int signal;              // sent after the keys, 0 for none
+    std::vector<Step> keys;    // an empty `shows` is not waited for
+    std::vector<int> signals;  // sent after the keys, in this order
+    int times;                 // how often the signals are sent
     int status;
   };
   const Case cases[] = {
-      {"farewell", {{"Escape", TITLE_CONFIRMATION}, {"Escape", ""}}, 0, 1},
-      {"Ctrl-C", {{"C-c", ""}}, 0, 0},
-      {"SIGINT in the farewell's wait",
-       {{"Escape", TITLE_CONFIRMATION}, {"Escape", ""}},
-       SIGINT,
+      {"farewell", farewell, {}, 0, 1},
+      {"Ctrl-C", {{"C-c", ""}}, {}, 0, 0},
+      {"SIGINT in the farewell's wait", farewell, {SIGINT}, 1, 128 + SIGINT},
+      {"SIGINT", {}, {SIGINT}, 1, 128 + SIGINT},
+      {"SIGHUP", {}, {SIGHUP}, 1, 128 + SIGHUP},
+      {"SIGTERM", {}, {SIGTERM}, 1, 128 + SIGTERM},
+      // Bursts: the first signal begins the end, the others cannot cut it short.
+      {"200 SIGTERMs", {}, {SIGTERM}, 200, 128 + SIGTERM},
+      {"SIGTERMs until it ends", {}, {SIGTERM}, TovRun::UNTIL_ENDED, 128 + SIGTERM},
+      {"50 SIGHUPs in the farewell's wait", farewell, {SIGHUP}, 50, 128 + SIGHUP},
+      {"SIGHUPs in the farewell's wait until it ends",
+       farewell,
+       {SIGHUP},
+       TovRun::UNTIL_ENDED,
+       128 + SIGHUP},
+      {"hang-ups (SIGHUP, SIGCONT, SIGTERM) until it ends",
+       {},
+       {SIGHUP, SIGCONT, SIGTERM},
+       TovRun::UNTIL_ENDED,
+       128 + SIGHUP},
+      {"Ctrl-C, then SIGINTs in its wait until it ends",
+       {{"C-c", ""}},
+       {SIGINT},
+       TovRun::UNTIL_ENDED,
        128 + SIGINT},
-      {"SIGINT", {}, SIGINT, 128 + SIGINT},
-      {"SIGHUP", {}, SIGHUP, 128 + SIGHUP},
-      {"SIGTERM", {}, SIGTERM, 128 + SIGTERM},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -420,9 +454,9 @@ TEST_F(Faults, PrintRunsTheQueueHasNotTakenBecomeFilesAtEveryEnd) {
         ASSERT_TRUE(t.wait_for(step.shows)) << t.screen();
       }
     }
-    if (c.signal != 0) {
+    if (c.times != 0) {
       if (!c.keys.empty()) std::this_thread::sleep_for(500ms);  // into the end's wait
-      run.signal(c.signal);
+      run.burst(c.signals, c.times);
     }
     EXPECT_EQ(run.status(30s), c.status);
     if (harness::TIMES_CHECKED) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -44,6 +45,7 @@ std::size_t farewell_length = 0;
 volatile std::sig_atomic_t owed_replies = 0;
 volatile std::sig_atomic_t owed_final = 'R';
 volatile std::sig_atomic_t restored = 0;
+std::atomic_flag end_begun;  // an ending signal's handler runs (clear at start)
 volatile std::sig_atomic_t interrupt_recorded = 0;
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t continued = 0;
@@ -158,13 +160,17 @@ bool is_crash(int signal_number) {
          CRASH_SIGNALS.end();
 }
 
+// The end by a signal. Every signal waits while it runs, and the ending
+// ones keep this handler to the last: a burst of them cannot end the program
+// by their default action before the terminal is given back and the end's
+// work done. Only then does the signal's default action end it.
 extern "C" void end_by_signal(int signal_number) {
+  if (end_begun.test_and_set()) return;  // on another thread: the end is under way
   restore();
   if (end_work != nullptr && !is_crash(signal_number)) end_work(end_context);
-  // The handler was reset to the default action on entry: the signal ends
-  // the program as soon as it is let through, whatever mask the program had.
   const int signals[] = {signal_number};
   const sigset_t ending = set_of(signals);
+  handle(signal_number, SIG_DFL, 0U);
   raise(signal_number);
   sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 }
@@ -272,9 +278,10 @@ void install_signal_handlers(bool watch_resize) {
     if (s == SIGINT) {
       handle(s, record_interrupt, 0U);
     } else if (!ignored(s)) {
-      handle(s, end_by_signal, SA_RESETHAND);
+      handle(s, end_by_signal, 0U);
     }
   });
+  // A fault inside the handler ends the program by the default action.
   for (int s : CRASH_SIGNALS) handle(s, end_by_signal, SA_RESETHAND | SA_ONSTACK);
   if (!ignored(SIGTSTP)) handle(SIGTSTP, stop_by_signal, 0U);
   handle(SIGCONT, continue_by_signal, 0U);
@@ -294,7 +301,7 @@ void at_signal_end(void (*work)(void*), void* context) {
 }
 
 void end_on_interrupt() {
-  if (!ignored(SIGINT)) handle(SIGINT, end_by_signal, SA_RESETHAND);
+  if (!ignored(SIGINT)) handle(SIGINT, end_by_signal, 0U);
 }
 
 bool take_interrupt() {
