@@ -8,6 +8,7 @@
 #include "console/console_output.h"
 #include "console/delay.h"
 #include "console/fatal_error.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "core/program_flow.h"
 #include "core/program_state.h"
@@ -19,11 +20,6 @@
 #include "model/date_state.h"
 
 namespace {
-
-constexpr std::uint16_t KEY_TAB = 9;
-constexpr std::uint16_t KEY_EXECUTE = 13;
-constexpr std::uint16_t KEY_ESC = 27;
-constexpr std::uint16_t KEY_SPACE = 32;
 
 // The drawing steps must leave the console in its normal attribute, or the
 // texts of the display step would take over their colour.

@@ -2,6 +2,7 @@
 
 #include "console/console_output.h"
 #include "console/fatal_error.h"
+#include "console/key_codes.h"
 #include "platform/cp932.h"
 #include "platform/machine.h"
 
@@ -16,7 +17,7 @@ int poll_byte() {
   platform::Machine& m = platform::machine();
   int byte = m.poll_key();
   if (byte == platform::KEYBOARD_ENDED) throw ProgramExit{1};
-  if (byte == 127 || byte == 0) byte = 27;
+  if (byte == KEY_DEL || byte == 0) byte = KEY_ESC;
   act_on_interrupt(byte);
   return byte;
 }
@@ -24,7 +25,7 @@ int poll_byte() {
 }  // namespace
 
 void act_on_interrupt(int byte) {
-  if (interrupt_key_active && (byte == 3 || platform::machine().take_interrupt())) {
+  if (interrupt_key_active && (byte == KEY_INTERRUPT || platform::machine().take_interrupt())) {
     print_text("^C");
     throw ProgramExit{0};
   }

@@ -2,6 +2,7 @@
 
 #include "console/console_output.h"
 #include "console/fatal_error.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "console/number_syntax.h"
 #include "platform/cp932.h"
@@ -9,12 +10,6 @@
 bool input_cancelled = false;
 
 namespace {
-
-constexpr std::uint16_t KEY_BS = 8;
-constexpr std::uint16_t KEY_TAB = 9;
-constexpr std::uint16_t KEY_CR = 13;
-constexpr std::uint16_t KEY_CTRL_X = 24;
-constexpr std::uint16_t KEY_ESC = 27;
 
 // Removes the last character of the line and its columns on the screen.
 void erase_last(std::string& line) {

@@ -8,16 +8,7 @@ bool region_set = false;
 
 namespace {
 
-constexpr int QUERY_FUNCTION = 0xF0;
-constexpr int FUNCTION_REQUEST = 1;
-constexpr int FUNCTION_FINISH = 2;
-// The two further values passed with every call to interrupt 0x95.
-constexpr int FURTHER_VALUE_1 = 0;
-constexpr int FURTHER_VALUE_2 = 1;
-constexpr std::int32_t CODE_REGION_BIT = 128;
-constexpr std::int32_t CODE_WITH_MODE = 162;
-constexpr std::int32_t CODE_WITHOUT_MODE = 163;
-constexpr std::uint8_t CARRIAGE_RETURN = 13;
+namespace protocol = printer_protocol;
 
 void put_byte(std::size_t offset, std::int32_t value) {
   if (offset >= hardcopy_block.bytes.size()) index_guard_failed();
@@ -34,30 +25,31 @@ void put_word(std::size_t offset, std::int32_t value) {
 // Stores the region of the next hard copy.
 void hardcopy_set_region(std::int32_t left, std::int32_t top, std::int32_t right,
                          std::int32_t bottom) {
-  put_word(2, left);
-  put_word(4, top);
-  put_word(6, right);
-  put_word(8, bottom);
+  put_word(protocol::LEFT_AT, left);
+  put_word(protocol::TOP_AT, top);
+  put_word(protocol::RIGHT_AT, right);
+  put_word(protocol::BOTTOM_AT, bottom);
   region_set = true;
 }
 
 // Whether the printer service answers the mode query with status 0.
 bool hardcopy_mode_query() {
-  return platform::machine().printer_query(QUERY_FUNCTION) == 0;
+  return platform::machine().printer_query(protocol::QUERY_MODE) == 0;
 }
 
 // Hands the request block to the service; without a region the code loses
 // its region bit.
 void hardcopy_request(std::int32_t code) {
-  put_byte(0, region_set ? code : code - CODE_REGION_BIT);
-  put_byte(1, 1);
-  platform::machine().printer_interrupt(FUNCTION_REQUEST, FURTHER_VALUE_1, FURTHER_VALUE_2,
-                                        hardcopy_block.bytes);
+  put_byte(protocol::CODE_AT, region_set ? code : code - protocol::REGION_BIT);
+  put_byte(protocol::CONSTANT_AT, protocol::CONSTANT);
+  platform::machine().printer_interrupt(protocol::REQUEST, protocol::FURTHER_VALUE_1,
+                                        protocol::FURTHER_VALUE_2, hardcopy_block.bytes);
 }
 
 // Lets the service complete the copy; the region is used up.
 void hardcopy_finish() {
-  platform::machine().printer_interrupt(FUNCTION_FINISH, FURTHER_VALUE_1, FURTHER_VALUE_2, {});
+  platform::machine().printer_interrupt(protocol::FINISH, protocol::FURTHER_VALUE_1,
+                                        protocol::FURTHER_VALUE_2, {});
   region_set = false;
 }
 
@@ -69,9 +61,9 @@ void printer_put_char(std::uint16_t code) {
 
 // One complete hard copy of the screen, ended by a CR on the printer.
 void hardcopy_screen() {
-  hardcopy_request(hardcopy_mode_query() ? CODE_WITH_MODE : CODE_WITHOUT_MODE);
+  hardcopy_request(hardcopy_mode_query() ? protocol::CODE_WITH_MODE : protocol::CODE_WITHOUT_MODE);
   hardcopy_finish();
-  printer_put_char(CARRIAGE_RETURN);
+  printer_put_char(protocol::END_OF_COPY);
 }
 
 void reset_printer_globals() {

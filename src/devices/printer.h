@@ -5,13 +5,11 @@
 #include <array>
 #include <cstdint>
 
-inline constexpr std::size_t HARDCOPY_REQUEST_BYTES = 10;
+#include "platform/printer_protocol.h"
 
-// The request block handed to interrupt 0x95, little-endian: the request code
-// at 0, the constant 1 at 1, then the region's left, top, right and bottom as
-// 16-bit words at 2, 4, 6 and 8.
+// The request block handed to interrupt 0x95, as the protocol lays it out.
 struct HardcopyRequest {
-  std::array<std::uint8_t, HARDCOPY_REQUEST_BYTES> bytes{};
+  std::array<std::uint8_t, printer_protocol::REQUEST_BYTES> bytes{};
 };
 
 extern HardcopyRequest hardcopy_block;

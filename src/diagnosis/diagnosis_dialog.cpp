@@ -4,6 +4,7 @@
 
 #include "chart/chart_text.h"
 #include "console/console_output.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "console/line_editor.h"
 #include "diagnosis/advice.h"
@@ -14,8 +15,6 @@
 std::int32_t diag_date = 0;
 
 namespace {
-
-constexpr std::uint16_t KEY_ESC = 27;
 
 constexpr std::string_view BOX_TOP =
     "  %%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%";

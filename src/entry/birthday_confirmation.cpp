@@ -1,17 +1,11 @@
 #include "entry/birthday_confirmation.h"
 
 #include "console/console_output.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "core/program_flow.h"
 #include "entry/dialog_area.h"
 #include "model/date_state.h"
-
-namespace {
-
-constexpr std::uint16_t KEY_EXECUTE = 13;
-constexpr std::uint16_t KEY_ESC = 27;
-
-}  // namespace
 
 void confirm_birthday() {
   locate(16, 14);

@@ -6,6 +6,7 @@
 #include "chart/chart_graphics.h"
 #include "chart/chart_text.h"
 #include "console/console_output.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "console/line_editor.h"
 #include "core/program_state.h"
@@ -18,7 +19,6 @@ std::string print_memo;
 
 namespace {
 
-constexpr std::uint16_t KEY_EXECUTE = 13;
 constexpr std::int32_t MEMO_MAX_BYTES = 79;
 // The keys that print 1 to 12 months, in that order.
 constexpr std::string_view COUNT_KEYS = "123456789ABC";

@@ -4,22 +4,21 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/printer_protocol.h"
+
 namespace platform {
 namespace {
 
-constexpr int QUERY_MODE = 0xF0;
-constexpr int QUERY_UNKNOWN = 1;
-constexpr int FUNCTION_REQUEST = 1;
-constexpr int FUNCTION_FINISH = 2;
-constexpr std::size_t REQUEST_BYTES = 10;
-constexpr std::uint8_t REGION_BIT = 0x80;
+namespace protocol = printer_protocol;
 
-// The request codes the program sends, without their region bit: 34 for a
-// printer that answered the mode query, 35 for one that did not. Both give the
-// same page here.
+constexpr int QUERY_UNKNOWN = 1;
+
+// The request codes the program sends, with or without their region bit: for
+// a printer that answered the mode query and for one that did not. Both give
+// the same page here.
 bool known_code(std::uint8_t code) {
-  const int base = code & ~REGION_BIT;
-  return base == 34 || base == 35;
+  const int base = code | protocol::REGION_BIT;
+  return base == protocol::CODE_WITH_MODE || base == protocol::CODE_WITHOUT_MODE;
 }
 
 int signed_word(std::span<const std::uint8_t> block, std::size_t offset) {
@@ -62,27 +61,30 @@ void PrinterService::set_dot_mode(int dot_mode) {
 
 // The mode query is answered; any other query finds nothing there.
 int PrinterService::query(int function_code) {
-  return function_code == QUERY_MODE ? 0 : QUERY_UNKNOWN;
+  return function_code == protocol::QUERY_MODE ? 0 : QUERY_UNKNOWN;
 }
 
 // Function 1 takes the request block, function 2 prints the page it asks for.
 // A malformed request prints nothing.
 void PrinterService::interrupt(int function, int, int, std::span<const std::uint8_t> block) {
-  if (function == FUNCTION_REQUEST) {
-    request_pending_ = block.size() == REQUEST_BYTES && block[1] == 1 && known_code(block[0]);
+  if (function == protocol::REQUEST) {
+    request_pending_ = block.size() == protocol::REQUEST_BYTES &&
+                       block[protocol::CONSTANT_AT] == protocol::CONSTANT &&
+                       known_code(block[protocol::CODE_AT]);
     pending_region_.reset();
-    if (request_pending_ && (block[0] & REGION_BIT) != 0) {
-      pending_region_ = DotRect{signed_word(block, 2), signed_word(block, 4), signed_word(block, 6),
-                                signed_word(block, 8)};
+    if (request_pending_ && (block[protocol::CODE_AT] & protocol::REGION_BIT) != 0) {
+      pending_region_ =
+          DotRect{signed_word(block, protocol::LEFT_AT), signed_word(block, protocol::TOP_AT),
+                  signed_word(block, protocol::RIGHT_AT), signed_word(block, protocol::BOTTOM_AT)};
     }
-  } else if (function == FUNCTION_FINISH && request_pending_) {
+  } else if (function == protocol::FINISH && request_pending_) {
     request_pending_ = false;
     print_page(pending_region_);
   }
 }
 
-// Every page is written whole by its copy, so the CR that ends it has nothing
-// left to do; the program sends the printer no other byte.
+// Every page is written whole by its copy, so the byte that ends it has
+// nothing left to do; the program sends the printer no other byte.
 void PrinterService::put(std::uint8_t) {}
 
 // The screen now, cropped to the region, as a page on paper; the bell when it
