@@ -199,14 +199,19 @@ TEST_F(CupsPrinting, ARunTheQueueDoesNotTakeBecomesFilesWithTheBellAndOneLine) {
       EXPECT_EQ(read_file(run.pages[i]), read_file(files.pages[i]));
     }
     EXPECT_EQ(bells(run.output), bells(files.output) + 1);
-    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    // The run's line, then the line that tells where the session's pages went.
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2) << run.errors;
     EXPECT_TRUE(run.errors.starts_with("tov: \"tov " + current_month() + " to ")) << run.errors;
+    EXPECT_TRUE(run.errors.ends_with("\ntov: 2 pages written in " +
+                                     fs::canonical(run.pages[0].parent_path()).string() +
+                                     ": tov-print-000001.png to tov-print-000002.png\n"))
+        << run.errors;
     EXPECT_NE(run.errors.find(c.shown.empty() ? c.queue : c.shown), std::string::npos)
         << run.errors;
-    // The line's end is its only control character.
+    // The lines' ends are their only control characters.
     EXPECT_EQ(std::count_if(run.errors.begin(), run.errors.end(),
                             [](char b) { return b >= 0 && b < 0x20; }),
-              1)
+              2)
         << run.errors;
     EXPECT_NE(run.errors.find(c.reason), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find("written as files instead"), std::string::npos) << run.errors;

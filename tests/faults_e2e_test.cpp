@@ -50,9 +50,9 @@ bool bell(const Tmux& t) {
 }
 
 // A run of tov in its own directory: a shell in the terminal records the
-// terminal's settings, runs tov in the directory "work" (as its only writer),
-// then records the exit status and the settings again and writes a marker on
-// a cleared screen.
+// terminal's settings, runs tov in the directory "work" (as its only writer)
+// with its standard error into a file, then records the exit status and the
+// settings again and writes a marker on a cleared screen.
 class TovRun {
  public:
   // `input` runs as the keyboard when given (a pipe into tov), else the
@@ -67,8 +67,8 @@ class TovRun {
     fs::permissions(dir_, fs::perms::all);
     std::string tov = "env MDELAY=0 ";
     if (harness::fixed_time_available()) tov += harness::fixed_time("@2026-12-21 12:00:00");
-    tov += "sh -c 'echo $$ > ../tov.pid; exec \"$@\"' tov " + std::string(TOV_BINARY) + " " +
-           arguments;
+    tov += "sh -c 'echo $$ > " + (dir_ / "tov.pid").string() + "; exec \"$@\" 2> " +
+           (dir_ / "errors").string() + "' tov " + std::string(TOV_BINARY) + " " + arguments;
     tov = wrapper + " " + tov;
     if (!input.empty()) tov = "(" + input + ") | " + tov;
     std::ofstream(dir_ / "run.sh") << "cd " << quoted(work().string()) << "\n"
@@ -88,6 +88,8 @@ class TovRun {
 
   Tmux& terminal() { return *terminal_; }
   fs::path work() const { return dir_ / "work"; }
+  // What tov wrote on its standard error.
+  std::string errors() const { return read_file(dir_ / "errors"); }
 
   void signal(int signo) const { burst({signo}, 1); }
   // The signals, in their order, `times` times over as fast as they go; with
@@ -250,14 +252,7 @@ TEST_F(Faults, KilledWhilePrintingKeepsEveryPageWholeAndLeavesNothingElse) {
       while (std::chrono::steady_clock::now() < end && !killable()) {
         std::this_thread::sleep_for(1ms);
       }
-      if (on_fat) {
-        // The program's id went beside the directory it was started in.
-        const pid_t pid = std::atoi(read_file(fat.path() / "tov.pid").c_str());
-        ASSERT_GT(pid, 0);
-        ::kill(pid, signo);
-      } else {
-        run.signal(signo);
-      }
+      run.signal(signo);
       EXPECT_EQ(run.status(), 128 + signo);
       run.expect_terminal_restored(untouched);
       const int pages = whole_pages(directory);
@@ -307,8 +302,9 @@ TEST_F(Faults, ResizedTo20x5AndBackRepaintsAndGoesOn) {
 }
 
 // Printing one page (the key "1" at the paper prompt) where the page cannot be
-// written: the bell, no file, and the chart screen back.
-void expect_print_refused(TovRun& run) {
+// written: the bell, no file, the chart screen back, and at the end a line
+// that gives the reason.
+void expect_print_refused(TovRun& run, const std::string& reason) {
   Tmux& t = run.terminal();
   go_to(t, screens().back());
   EXPECT_FALSE(bell(t));
@@ -320,6 +316,9 @@ void expect_print_refused(TovRun& run) {
   EXPECT_TRUE(fs::is_empty(run.work()));
   t.key("C-c");
   EXPECT_EQ(run.status(), 0);
+  const std::string errors = run.errors();
+  EXPECT_TRUE(errors.starts_with("tov: 1 page not ")) << errors;
+  EXPECT_NE(errors.find(reason), std::string::npos) << errors;
 }
 
 TEST_F(Faults, ReadOnlyDirectoryDuringAPrint) {
@@ -334,7 +333,7 @@ TEST_F(Faults, ReadOnlyDirectoryDuringAPrint) {
   fs::permissions(run.work(), fs::perms::owner_read | fs::perms::owner_exec |
                                   fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
-  expect_print_refused(run);
+  expect_print_refused(run, "no file can be made in the directory: Permission denied");
   run.expect_terminal_restored(untouched);
 }
 
@@ -342,7 +341,7 @@ TEST_F(Faults, FileSizeLimitDuringAPrint) {
   const std::string untouched = untouched_flags();
   // 2 KiB, less than a page: its write fails.
   TovRun run("24 1956,3,1", "", "sh -c 'ulimit -f 4 && exec \"$@\"' sh");
-  expect_print_refused(run);
+  expect_print_refused(run, "cannot write the page: File too large");
   run.expect_terminal_restored(untouched);
 }
 
@@ -373,8 +372,128 @@ TEST_F(Faults, FontMissingEmptyOrAFifoDuringAPrint) {
     TovRun run("24 1956,3,1", "",
                "unshare -m sh -c 'mount --bind " + (scratch.path() / c.replacement).string() + " " +
                    c.replaced.string() + " && exec \"$@\"' sh");
-    expect_print_refused(run);
+    expect_print_refused(run, "the glyph font ");
     run.expect_terminal_restored(untouched);
+  }
+}
+
+// Prints a page for each paper key, from the chart and back to it.
+void print_from_chart(const Tmux& t, const std::vector<const char*>& paper_keys) {
+  for (const char* paper_key : paper_keys) {
+    t.key("Tab");
+    ASSERT_TRUE(t.wait_for(PRINT_MEMO)) << t.screen();
+    t.key("Enter");
+    ASSERT_TRUE(t.wait_for(PAPER_PROMPT)) << t.screen();
+    t.text(paper_key);
+    ASSERT_TRUE(t.wait_until([](const std::string& screen) {
+      return screen.find(PAPER_PROMPT) == std::string::npos &&
+             screen.find(CHART) != std::string::npos;
+    })) << t.screen();
+  }
+}
+
+// Where the session's pages went: one line on standard error at the end, for
+// pages written, none, and a page directory that cannot take them (the bell
+// rings for each then). The directory is opened once: its path replaced by a
+// symlink after the first page leads no later page anywhere else.
+TEST_F(Faults, TheEndTellsWhereThePagesWent) {
+  const std::string untouched = untouched_flags();
+  enum Setup { NOTHING, CREATED, READ_ONLY, REPLACED_BY_SYMLINK, STARTED_REMOVED };
+  struct Case {
+    const char* name;
+    const char* pages;  // TOV_PAGES, from the folder tov starts in; unset when empty
+    Setup setup;
+    std::vector<const char*> paper_keys;
+    bool bell;
+    const char* told;  // the line; HERE stands for the folder tov starts in
+  };
+  const Case cases[] = {
+      {"twelve months here",
+       "",
+       NOTHING,
+       {"C"},
+       false,
+       "tov: 12 pages written in HERE: tov-print-000001.png to tov-print-000012.png"},
+      {"a page into TOV_PAGES",
+       "../pages",
+       CREATED,
+       {"1"},
+       false,
+       "tov: 1 page written in ../pages: tov-print-000001.png"},
+      {"nothing printed", "../pages", CREATED, {}, false, ""},
+      {"TOV_PAGES missing",
+       "../missing",
+       NOTHING,
+       {"1"},
+       true,
+       "tov: 1 page not written in ../missing: the directory cannot be opened: No such file or "
+       "directory"},
+      {"TOV_PAGES read-only",
+       "../pages",
+       READ_ONLY,
+       {"1", "1"},
+       true,
+       "tov: 2 pages not written in ../pages: no file can be made in the directory: "
+       "Permission denied"},
+      {"started in a removed directory",
+       "",
+       STARTED_REMOVED,
+       {"1"},
+       true,
+       "tov: 1 page not written in the current directory: the directory has been removed"},
+      {"TOV_PAGES replaced by a symlink after a page",
+       "../pages",
+       REPLACED_BY_SYMLINK,
+       {"1", "1"},
+       false,
+       "tov: 2 pages written in ../pages: tov-print-000001.png to tov-print-000002.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string wrapper;
+    // Permissions do not stop the superuser: tov then runs as nobody.
+    if (c.setup == READ_ONLY && ::geteuid() == 0) {
+      if (!harness::installed("setpriv")) continue;
+      wrapper = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    }
+    if (c.setup == STARTED_REMOVED) {
+      wrapper = "sh -c 'mkdir ../gone && cd ../gone && rmdir ../gone && exec \"$@\"' sh";
+    }
+    if (*c.pages != '\0') wrapper += std::string(" env TOV_PAGES=") + c.pages;
+    TovRun run("24 1956,3,1", "", wrapper);
+    const fs::path pages = run.work() / c.pages;
+    if (c.setup == CREATED || c.setup == READ_ONLY || c.setup == REPLACED_BY_SYMLINK) {
+      fs::create_directory(pages);
+    }
+    if (c.setup == READ_ONLY) {
+      fs::permissions(pages,
+                      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+    }
+    Tmux& t = run.terminal();
+    go_to(t, screens()[3]);  // the chart
+    if (c.setup == REPLACED_BY_SYMLINK) {
+      print_from_chart(t, {c.paper_keys.front()});
+      fs::rename(pages, run.work() / ".." / "first");
+      fs::create_directory(run.work() / ".." / "elsewhere");
+      fs::create_directory_symlink("elsewhere", pages);
+      print_from_chart(t, {c.paper_keys.begin() + 1, c.paper_keys.end()});
+      EXPECT_EQ(whole_pages(run.work() / ".." / "first"), 2);
+      EXPECT_TRUE(fs::is_empty(run.work() / ".." / "elsewhere"));
+    } else {
+      print_from_chart(t, c.paper_keys);
+    }
+    const auto end = std::chrono::steady_clock::now() + (c.bell ? 5s : 300ms);
+    while (std::chrono::steady_clock::now() < end && !bell(t)) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(bell(t), c.bell);
+    t.key("C-c");
+    EXPECT_EQ(run.status(), 0);
+    run.expect_terminal_restored(untouched);
+    std::string told = c.told;
+    if (const auto at = told.find("HERE"); at != std::string::npos) {
+      told.replace(at, 4, fs::canonical(run.work()).string());
+    }
+    EXPECT_EQ(run.errors(), told.empty() ? told : told + "\n");
   }
 }
 
@@ -432,8 +551,7 @@ TEST_F(Faults, PrintRunsTheQueueHasNotTakenBecomeFilesAtEveryEnd) {
     const harness::SilentServer server(socket);
     ASSERT_TRUE(server.listening());
     TovRun run("24 1956,3,1", "",
-               "sh -c 'exec \"$@\" 2> ../errors' sh env CUPS_SERVER=" + quoted(socket.string()) +
-                   " TOV_PRINTER=silent");
+               "env CUPS_SERVER=" + quoted(socket.string()) + " TOV_PRINTER=silent");
     Tmux& t = run.terminal();
     go_to(t, screens()[3]);  // the chart
     for (int i = 0; i < RUNS; ++i) {
@@ -464,8 +582,13 @@ TEST_F(Faults, PrintRunsTheQueueHasNotTakenBecomeFilesAtEveryEnd) {
     }
     run.expect_terminal_restored(untouched);
     EXPECT_EQ(whole_pages(run.work()), 12 * RUNS);
-    const std::string errors = read_file(run.work() / ".." / "errors");
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), RUNS) << errors;
+    const std::string errors = run.errors();
+    // A line for each run, then where the session's pages went.
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), RUNS + 1) << errors;
+    EXPECT_TRUE(errors.ends_with("\ntov: 60 pages written in " +
+                                 fs::canonical(run.work()).string() +
+                                 ": tov-print-000001.png to tov-print-000060.png\n"))
+        << errors;
     std::size_t told = 0;
     for (std::size_t at = 0;
          (at = errors.find("written as files instead", at)) != std::string::npos; ++at) {

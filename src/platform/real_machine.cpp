@@ -45,6 +45,8 @@ constexpr std::size_t MAX_HELD_OUTPUT = 64 * 1024;
 constexpr int MAX_POLLS_HELD = 4096;
 // Names the print queue; unset or empty, pages go to files.
 constexpr const char* PRINTER_VARIABLE = "TOV_PRINTER";
+// Names the directory of the page files; unset or empty, the current one.
+constexpr const char* PAGES_VARIABLE = "TOV_PAGES";
 // Written at the end before the program owns the screen.
 constexpr std::string_view INLINE_FAREWELL = "\x1b[0m\x1b[?25h";
 
@@ -129,12 +131,17 @@ RealMachine::~RealMachine() {
 
 // An end by a signal: the complaint told, and the pages not yet written: the
 // print runs the queue has not taken become files, and a page's hidden file
-// goes.
+// goes; then where the session's pages went.
 void RealMachine::end_by_signal(void* machine) {
   const auto* m = static_cast<const RealMachine*>(machine);
   terminal_modes::write_all(STDERR_FILENO, m->start_.complaint);
   if (m->queue_) CupsPrinter::end_now(m->queue_.get());
   remove_hidden_pages();
+  m->printer_.pages().tell_now(STDERR_FILENO);
+}
+
+std::filesystem::path RealMachine::page_directory() {
+  return environment_variable(PAGES_VARIABLE).value_or("");
 }
 
 // The console bell, outside the program's own stream: the printer rings it
@@ -416,12 +423,14 @@ void RealMachine::printer_put(std::uint8_t byte) {
 }
 
 // The screen's last frame, the terminal restored, then the print jobs still
-// being sent waited for and what could not be printed told.
+// being sent waited for and what could not be printed told, and where the
+// session's pages went.
 void RealMachine::end_process(int) {
   present(true);
   printer_.end_run();
   terminal_modes::restore();
   if (queue_) queue_->finish();
+  printer_.pages().tell_now(STDERR_FILENO);
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 // lets the program wait still gets its output shown, every 64 KiB or 4096 keys.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -90,6 +91,8 @@ class RealMachine : public Machine {
   void ring_bell_aside();
   // For the handler of an ending signal: async-signal-safe.
   static void end_by_signal(void* machine);
+  // TOV_PAGES, the page directory; empty for the current directory.
+  static std::filesystem::path page_directory();
 
   TerminalStart start_;
   std::vector<std::string> arguments_;
@@ -98,8 +101,8 @@ class RealMachine : public Machine {
   GraphicsDriver driver_;
   // Writes to the terminal from the printer's worker and from the program.
   std::mutex output_;
-  // Pages go into the current directory, or with TOV_PRINTER to that queue.
-  PrinterService printer_{screen_, driver_.plane(), ".", [this] { ring_bell(); }};
+  // Pages go into the page directory, or with TOV_PRINTER to that queue.
+  PrinterService printer_{screen_, driver_.plane(), page_directory(), [this] { ring_bell(); }};
   std::unique_ptr<CupsPrinter> queue_;
   GlyphTable glyphs_{start_.width};
   InlineWriter inline_{glyphs_};

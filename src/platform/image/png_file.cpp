@@ -41,8 +41,11 @@ std::optional<ImageError> write_and_close(const RgbImage& image, std::FILE* file
   png.format = PNG_FORMAT_RGB;
   // Screens compress well either way; the fast setting writes five times faster.
   png.flags = PNG_IMAGE_FLAG_FAST;
+  errno = 0;
   const int ok = library.png_image_write_to_stdio(&png, file, 0, image.pixels.data(), 0, nullptr);
-  const std::string reason = png.message;
+  // libpng tells a failed write as "Write Error": the system's reason says more.
+  const int write_error = std::ferror(file) != 0 ? errno : 0;
+  const std::string reason = write_error != 0 ? std::strerror(write_error) : png.message;
   library.png_image_free(&png);
   const bool flushed = ok != 0 && std::fflush(file) == 0 && std::ferror(file) == 0;
   const int flush_error = errno;

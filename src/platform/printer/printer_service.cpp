@@ -51,7 +51,7 @@ PrinterService::PrinterService(const ScreenModel& screen, const GraphicsPlane& p
                                std::string font_path)
     : screen_(screen),
       plane_(plane),
-      directory_(std::move(directory)),
+      pages_(std::move(directory)),
       ring_bell_(std::move(ring_bell)),
       imager_(std::move(font_path)) {}
 
@@ -93,6 +93,7 @@ void PrinterService::put(std::uint8_t) {}
 void PrinterService::print_page(std::optional<DotRect> region) {
   if (sink_ == nullptr) {
     ImageResult image = imager_.compose(screen_, plane_, ImageStyle::PAPER, region);
+    if (!image.ok()) pages_.not_written(image.error->message);
     if (!image.ok() || !write_page(stretched(std::move(image.image), row_repeat(dot_mode_)))) {
       if (ring_bell_) ring_bell_();
     }
@@ -101,6 +102,7 @@ void PrinterService::print_page(std::optional<DotRect> region) {
   if (run_.pages.empty()) sink_->run_begins();
   IndexedResult image = imager_.compose_indexed(screen_, plane_, ImageStyle::PAPER, region);
   if (!image.ok()) {
+    pages_.not_written(image.error->message);
     if (ring_bell_) ring_bell_();
     return;
   }
@@ -119,8 +121,8 @@ void PrinterService::end_run() {
   sink_->take(std::exchange(run_, {}));
 }
 
-bool PrinterService::write_page(const RgbImage& page) const {
-  return write_page_file(directory_, page);
+bool PrinterService::write_page(const RgbImage& page) {
+  return pages_.write(page);
 }
 
 }  // namespace platform

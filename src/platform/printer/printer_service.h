@@ -22,8 +22,8 @@ namespace platform {
 
 class PrinterService {
  public:
-  // Copies of this screen go into pages in the directory; ring_bell tells the
-  // user when a page cannot be written.
+  // Copies of this screen go into pages in the directory (an empty path: the
+  // current directory); ring_bell tells the user when a page cannot be written.
   PrinterService(const ScreenModel& screen, const GraphicsPlane& plane,
                  std::filesystem::path directory, std::function<void()> ring_bell,
                  std::string font_path = DEFAULT_FONT_PATH);
@@ -40,14 +40,16 @@ class PrinterService {
 
   // One page file in the directory; false when it cannot be written. Safe to
   // call from another thread.
-  bool write_page(const RgbImage& page) const;
+  bool write_page(const RgbImage& page);
+  // The session's pages: where they went, and why any did not.
+  const PageDirectory& pages() const { return pages_; }
 
  private:
   void print_page(std::optional<DotRect> region);
 
   const ScreenModel& screen_;
   const GraphicsPlane& plane_;
-  std::filesystem::path directory_;
+  PageDirectory pages_;
   std::function<void()> ring_bell_;
   ScreenImager imager_;
   int dot_mode_ = 2;

@@ -284,7 +284,11 @@ TEST_F(Printer, AHiddenNameTakenByAnotherFileGivesNoPageName) {
       fs::create_symlink(victim, planted);
       fs::rename(planted, c.planted == AT_HIDDEN_NAME ? hidden : page);
     }
-    EXPECT_EQ(platform::name_hidden_page(fd, hidden, page), c.naming);
+    const int directory = ::open(directory_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(directory, 0);
+    EXPECT_EQ(platform::name_hidden_page(directory, fd, hidden.filename(), page.filename()),
+              c.naming);
+    ::close(directory);
     ::close(fd);
     EXPECT_EQ(contents(victim), "someone's file");
     switch (c.planted) {
@@ -370,6 +374,31 @@ TEST_F(Printer, InADirectoryThatCannotBeListedNoFileIsReplacedEither) {
   EXPECT_EQ(contents(p[0]), "not ours");
   EXPECT_EQ(p[1].filename(), "tov-print-000002.png");
   EXPECT_EQ(bells_, 0);
+}
+
+// The end's line names the pages written and every reason one was not: a
+// page into the directory, one refused by its mode bits, one the missing
+// font could not make; none at all says nothing.
+TEST_F(Printer, TheSummaryNamesThePagesWrittenAndWhyOthersWereNot) {
+  EXPECT_EQ(service_.pages().summary(), "");
+  copy(block(34));
+  fs::permissions(directory_.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  {
+    harness::WithoutOverride unprivileged;
+    copy(block(34));
+  }
+  fs::permissions(directory_.path(), fs::perms::owner_all);
+  platform::PrinterService fontless(
+      screen_, plane_, directory_.path(), [] {}, (directory_.path() / "no font").string());
+  copy(fontless, block(34));
+  EXPECT_EQ(bells_, 1);
+  EXPECT_EQ(service_.pages().summary(),
+            "tov: 1 page written in " + directory_.path().string() +
+                ": tov-print-000001.png; 1 page not written: no file can be made in the "
+                "directory: Permission denied");
+  EXPECT_EQ(fontless.pages().summary(), "tov: 1 page not printed: cannot open the glyph font " +
+                                            (directory_.path() / "no font").string() +
+                                            ": No such file or directory");
 }
 
 TEST_F(Printer, MalformedRequestsPrintNothing) {
