@@ -286,9 +286,10 @@ void GraphicsTerminal::control(char final_byte, const std::string& parameters) {
     case 'J':
       if (first == 2) {
         clear();
-      } else if (first == 0 && row_ != 0 && row_ <= SCREEN_ROWS) {
-        erase_cells(row_, column_, SCREEN_COLUMNS);
-        for (int r = row_ + 1; r <= SCREEN_ROWS; ++r) erase_cells(r, 1, SCREEN_COLUMNS);
+      } else if (first == 0 && row_ != 0) {  // below the screen nothing is kept to erase
+        for (int r = row_; r <= SCREEN_ROWS; ++r) {
+          erase_cells(r, r == row_ ? column_ : 1, SCREEN_COLUMNS);
+        }
       } else {
         fault("unknown erase J ", parameters);
       }

@@ -390,11 +390,13 @@ std::string TerminalRenderer::restore_sequence() const {
     out += END_SYNCHRONIZED;
   }
   out += plane_display_->restore();
-  // What comes after the program starts a line of its own below all it shows.
+  // What comes after the program starts a line of its own below all it shows,
+  // on cells erased in the terminal's own colours: blanks the program wrote
+  // there keep its colour, which some terminals show in their cursor.
   const int last = last_row_shown();
   const bool own_line = home_column_ == 1 && home_row_ > last;
   return out + "\x1b[0m" + cursor_position(std::max(home_row_, last), home_column_) +
-         "\x1b[?25h\x1b[?7h" + (own_line ? "" : "\r\n");
+         "\x1b[?25h\x1b[?7h" + (own_line ? "" : "\r\n") + "\x1b[J";
 }
 
 }  // namespace platform

@@ -20,6 +20,8 @@ std::string sj(std::string_view utf8) {
 // after the renderer's bytes, with ambiguous-width characters drawn narrow or
 // wide. Writing outside the screen is recorded as a fault. Like xterm, it
 // smears a block element into the cells beside it, until they are written.
+// Like VTE, a cell keeps the foreground it was written or erased in, blank or
+// not (its pen): a cursor over it shows in that colour.
 class VirtualTerminal {
  public:
   struct Glyph {
@@ -34,7 +36,8 @@ class VirtualTerminal {
         columns_(columns),
         ambiguous_wide_(ambiguous_wide),
         grid_(static_cast<std::size_t>(rows * columns)),
-        smeared_(grid_.size()) {}
+        smeared_(grid_.size()),
+        pens_(grid_.size()) {}
 
   void feed(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
@@ -55,6 +58,7 @@ class VirtualTerminal {
     for (int c = 1; c <= columns_; ++c) s += at(row, c).text;
     return s;
   }
+  int pen(int row, int column) const { return pens_[index(row, column)]; }
   // Cells smeared by a block element that is no longer beside them.
   int stale_smears() const {
     int n = 0;
@@ -148,6 +152,7 @@ class VirtualTerminal {
     const int foreground = text == " " && !reverse_ ? 0 : foreground_;
     grid_[index(cursor_row, cursor_column)] = Glyph{text, foreground, reverse_};
     if (w == 2) grid_[index(cursor_row, cursor_column + 1)] = Glyph{"", foreground_, reverse_};
+    for (int k = 0; k < w; ++k) pens_[index(cursor_row, cursor_column + k)] = foreground_;
     for (int k = 0; k < w; ++k) smeared_[index(cursor_row, cursor_column + k)] = false;
     if (is_block(text)) {
       if (cursor_column > 1) smeared_[index(cursor_row, cursor_column - 1)] = true;
@@ -196,9 +201,13 @@ class VirtualTerminal {
       case 'B':
         cursor_row = std::min(cursor_row + arg(0, 1), rows_);
         break;
-      case 'J':
-        for (Glyph& g : grid_) g = Glyph{};
-        smeared_.assign(smeared_.size(), false);
+      case 'J':  // the whole screen, or from the cursor on
+        for (std::size_t k = p[0] == 2 ? 0 : index(cursor_row, cursor_column); k < grid_.size();
+             ++k) {
+          grid_[k] = Glyph{};
+          smeared_[k] = false;
+          pens_[k] = foreground_;
+        }
         break;
       case 'm':
         for (int v : p) {
@@ -233,6 +242,7 @@ class VirtualTerminal {
   bool ambiguous_wide_;
   std::vector<Glyph> grid_;
   std::vector<bool> smeared_;
+  std::vector<int> pens_;
   int foreground_ = 0;
   bool reverse_ = false;
   std::pair<int, int> saved_{1, 1};
@@ -378,16 +388,18 @@ TEST(TerminalRenderer, FinalFrameLeavesTheCursorWhereTheProgramDid) {
   d.show("", true);
   EXPECT_EQ(d.terminal.cursor_row, 23);
   EXPECT_EQ(d.terminal.cursor_column, 1);
-  EXPECT_EQ(d.renderer.restore_sequence(), "\x1b[0m\x1b[23H\x1b[?25h\x1b[?7h");
+  EXPECT_EQ(d.renderer.restore_sequence(), "\x1b[0m\x1b[23H\x1b[?25h\x1b[?7h\x1b[J");
 }
 
 // Whatever the program leaves, the end puts the cursor at the start of a line
-// below all it shows, for the shell's prompt.
+// below all it shows, for the shell's prompt, on cells in the terminal's own
+// colours.
 TEST(TerminalRenderer, EndLeavesTheCursorOnALineBelowTheProgramsText) {
   struct Case {
     const char* what;
     std::string program;
-    int row;  // where the prompt starts
+    int row;                   // where the prompt starts
+    std::string earlier = "";  // a frame before
   };
   const Case cases[] = {
       {"^C after the key guide", "\x1b[24;1H" + sj("[→ ]..解説 ") + "^C", 25},
@@ -395,17 +407,25 @@ TEST(TerminalRenderer, EndLeavesTheCursorOnALineBelowTheProgramsText) {
       {"at column 1 of the last text row", "\x1b[12;1Hlast\r", 13},
       {"a reversed blank last", "\x1b[5;1Hx\x1b[7m\x1b[18;3H \x1b[0m\x1b[6;1H", 19},
       {"below the text already", "\x1b[10;25Hbye\x1b[22;1H\r\n", 23},
+      {"the farewell in colour over blanked text", "\x1b[2J\x1b[10;25Hbye\x1b[22;1H\r\n", 23,
+       "\x1b[23;1Habc\x1b[24;1Hdef\x1b[36m\x1b[10;25Hxyz"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Display d(AmbiguousWidth::NARROW);
-    d.show("\x1b[2J\x1b[1v" + c.program);
+    d.show("\x1b[2J\x1b[1v" + c.earlier);
+    d.show(c.program);
     d.show("", true);
     d.terminal.feed(d.renderer.restore_sequence());
     EXPECT_EQ(d.terminal.cursor_row, c.row);
     EXPECT_EQ(d.terminal.cursor_column, 1);
     EXPECT_TRUE(d.terminal.cursor_visible);
     EXPECT_EQ(d.terminal.faults, 0);
+    for (int row = c.row; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        ASSERT_EQ(d.terminal.pen(row, column), 0) << row << "," << column;
+      }
+    }
   }
 }
 
