@@ -228,35 +228,57 @@ TEST_F(TerminalTest, BackspaceEditsAYearTypedInFullWidthDigits) {
   EXPECT_TRUE(t.wait_for("1956年 3月 1日(木) 生まれ"));
 }
 
+// tmux tells no background: the screen is painted as on a light terminal,
+// and the prompt comes below all its rows. Where COLORFGBG names a dark one,
+// the program's text is left where it was and the prompt follows it.
+struct Background {
+  const char* what;
+  const char* before;  // the shell line before the program
+  int scrolled;        // rows the prompt's line scrolls the screen by
+};
+const Background BACKGROUNDS[] = {
+    {"COLORFGBG dark", "export COLORFGBG='15;0'\n", 0},
+    {"no background told", "unset COLORFGBG\n", 1},
+};
+
 TEST_F(TerminalTest, FarewellStaysOnRow10AndThePromptFollowsOnRow23) {
-  Terminal t("24 1956,3,1");
-  ASSERT_TRUE(t.wait_for(CONFIRMATION));
-  t.keys("Escape");
-  ASSERT_TRUE(t.wait_for("PROMPT1"));
-  const std::vector<std::string> rows = t.rows();
-  for (int row = 1; row < static_cast<int>(rows.size()); ++row) {
-    if (row == 10) {
-      EXPECT_EQ(row_of(rows, row), std::string(24, ' ') + "★ ☆ ★ ☆   ま た ね  ☆ ★ ☆ ★");
-    } else if (row == 23) {
-      EXPECT_EQ(row_of(rows, row), "PROMPT1");
-    } else {
-      EXPECT_EQ(harness::text_of_captured_row(row_of(rows, row)), "") << "row " << row;
+  for (const Background& b : BACKGROUNDS) {
+    SCOPED_TRACE(b.what);
+    Terminal t("24 1956,3,1", 80, 25, b.before);
+    ASSERT_TRUE(t.wait_for(CONFIRMATION));
+    t.keys("Escape");
+    ASSERT_TRUE(t.wait_for("PROMPT1"));
+    const std::vector<std::string> rows = t.rows();
+    const int farewell = 10 - b.scrolled;
+    const int prompt = b.scrolled ? 25 : 23;
+    for (int row = 1; row < static_cast<int>(rows.size()); ++row) {
+      if (row == farewell) {
+        EXPECT_EQ(row_of(rows, row), std::string(24, ' ') + "★ ☆ ★ ☆   ま た ね  ☆ ★ ☆ ★");
+      } else if (row == prompt) {
+        EXPECT_EQ(row_of(rows, row), "PROMPT1");
+      } else {
+        EXPECT_EQ(harness::text_of_captured_row(row_of(rows, row)), "") << "row " << row;
+      }
     }
+    EXPECT_TRUE(t.cursor().visible);
+    EXPECT_TRUE(t.modes_restored());
   }
-  EXPECT_TRUE(t.cursor().visible);
-  EXPECT_TRUE(t.modes_restored());
 }
 
 TEST_F(TerminalTest, CtrlCEndsWithCaretCAndStatusZero) {
-  Terminal t("24 1956,3,1");
-  ASSERT_TRUE(reach_chart(t));
-  t.keys("C-c");
-  ASSERT_TRUE(t.wait_for("PROMPT0"));
-  const std::vector<std::string> rows = t.rows();
-  EXPECT_TRUE(row_of(rows, 24).ends_with("..解説 ^C")) << row_of(rows, 24);
-  EXPECT_EQ(row_of(rows, 25), "PROMPT0");  // on a line of its own
-  EXPECT_TRUE(t.cursor().visible);
-  EXPECT_TRUE(t.modes_restored());
+  for (const Background& b : BACKGROUNDS) {
+    SCOPED_TRACE(b.what);
+    Terminal t("24 1956,3,1", 80, 25, b.before);
+    ASSERT_TRUE(reach_chart(t));
+    t.keys("C-c");
+    ASSERT_TRUE(t.wait_for("PROMPT0"));
+    const std::vector<std::string> rows = t.rows();
+    const int guide = 24 - b.scrolled;
+    EXPECT_TRUE(row_of(rows, guide).ends_with("..解説 ^C")) << row_of(rows, guide);
+    EXPECT_EQ(row_of(rows, 25), "PROMPT0");  // on a line of its own
+    EXPECT_TRUE(t.cursor().visible);
+    EXPECT_TRUE(t.modes_restored());
+  }
 }
 
 TEST_F(TerminalTest, UsageErrorAppearsInlineUnderThePrompt) {

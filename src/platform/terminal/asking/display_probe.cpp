@@ -216,8 +216,10 @@ PictureDisplay choose_display(const DisplayReplies& answered, const WindowSize& 
   display.cell = cell_size(replies, size);
   display.sixel_limit = replies.sixel_geometry;
   display.background = replies.background;
+  // A background that cannot be learned is painted as a light one: on a dark
+  // one that shows no difference.
   display.painted =
-      replies.background ? light(*replies.background) : settings.light_background.value_or(false);
+      replies.background ? light(*replies.background) : settings.light_background.value_or(true);
   if (display.painted) display.background = Rgb{};
   const bool registers = replies.colour_registers.value_or(PALETTE_COLOURS) >= PALETTE_COLOURS;
   if (settings.forced) {

@@ -70,7 +70,7 @@ AmbiguousWidth square_width(const DisplayReplies& replies);
 // sixel where the terminal has sixel, a known cell size and room for the
 // picture, braille otherwise; the user's setting overrides. A light
 // background, as the terminal tells it or else as COLORFGBG names it, is
-// painted.
+// painted, and so is one that neither tells.
 PictureDisplay choose_display(const DisplayReplies& replies, const WindowSize& size,
                               const DisplaySettings& settings);
 

@@ -131,7 +131,8 @@ TEST(DisplayProbe, RepliesOfRealTerminalsChooseTheDisplay) {
        {Kind::BRAILLE, {}, {}, {}, false}},
   };
   for (const Case& c : cases) {
-    const DisplaySettings settings{c.multiplexer, !c.multiplexer, std::nullopt, ""};
+    // COLORFGBG names a dark background: what is painted is a test of its own.
+    const DisplaySettings settings{c.multiplexer, !c.multiplexer, std::nullopt, "", false};
     DisplayReplies whole;
     std::string input = c.replies;
     std::string keys;
@@ -272,7 +273,7 @@ TEST(DisplayProbe, TheOverrideWins) {
   const DisplayReplies silent;
   const WindowSize size{25, 80, {0, 0}};
   const auto forced = [](Kind kind, bool multiplexer = false) {
-    return DisplaySettings{multiplexer, !multiplexer, kind, ""};
+    return DisplaySettings{multiplexer, !multiplexer, kind, "", false};
   };
   EXPECT_EQ(choose_display(kitty, size, forced(Kind::BRAILLE)).kind, Kind::BRAILLE);
   EXPECT_EQ(choose_display(silent, size, forced(Kind::KITTY, true)).kind, Kind::KITTY);
@@ -351,7 +352,8 @@ TEST(DisplayProbe, OneWriteAndOneWait) {
 }
 
 // A light background is painted: as the terminal tells it, else as COLORFGBG's
-// last field names it (urxvt answers no background query); neither, untouched.
+// last field names it (urxvt answers no background query); neither (tmux on
+// any terminal), painted too.
 TEST(DisplayProbe, LightBackgroundsArePainted) {
   struct Light {
     const char* colours;  // COLORFGBG, if set
@@ -364,18 +366,18 @@ TEST(DisplayProbe, LightBackgroundsArePainted) {
       {nullptr, WHITE, true, Rgb{}},
       {nullptr, "\x1b]11;rgb:bebe/bebe/bebe\a", true, Rgb{}},
       {nullptr, "\x1b]11;rgb:b0b0/b0b0/b0b0\a", false, Rgb{0xb0, 0xb0, 0xb0}},
-      {nullptr, "", false, std::nullopt},
+      {nullptr, "", true, Rgb{}},
       {"0;default;15", "", true, Rgb{}},  // urxvt's default black on white
       {"0;7", "", true, Rgb{}},
       {"0;11", "", true, Rgb{}},
       {"15;0", "", false, std::nullopt},
       {"7;8", "", false, std::nullopt},
       {"0;9", "", false, std::nullopt},  // bright red is dark
-      {"0;default", "", false, std::nullopt},
-      {"0;16", "", false, std::nullopt},
-      {"0;-1", "", false, std::nullopt},
-      {"0;15x", "", false, std::nullopt},
-      {"", "", false, std::nullopt},
+      {"0;default", "", true, Rgb{}},
+      {"0;16", "", true, Rgb{}},
+      {"0;-1", "", true, Rgb{}},
+      {"0;15x", "", true, Rgb{}},
+      {"", "", true, Rgb{}},
       {"15", "", true, Rgb{}},
       {"0;15", black, false, Rgb{}},  // the terminal's answer wins
       {"15;0", WHITE, true, Rgb{}},
