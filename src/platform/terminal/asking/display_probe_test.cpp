@@ -164,6 +164,8 @@ TEST(DisplayProbe, FractionalCellsComeFromTheTextArea) {
   };
   const Font fonts[] = {{12, 7, 578},  {13, 8, 626},  {14, 8, 674}, {15, 9, 722},
                         {16, 10, 771}, {17, 10, 819}, {18, 11, 867}};
+  DisplaySettings dark;  // as COLORFGBG tells it: nothing painted
+  dark.light_background = false;
   for (const Font& f : fonts) {
     const std::string area = std::to_string(f.area);
     std::string input = "\x1b[6;18;" + std::to_string(f.rounded) + "t\x1b[4;450;" + area +
@@ -171,7 +173,7 @@ TEST(DisplayProbe, FractionalCellsComeFromTheTextArea) {
     DisplayReplies replies;
     std::string keys;
     take_display_replies(input, replies, keys);
-    const PictureDisplay display = choose_display(replies, {25, 80, {0, 0}}, {});
+    const PictureDisplay display = choose_display(replies, {25, 80, {0, 0}}, dark);
     const CellSize cell{CellSpan(f.area, 80), 18};
     EXPECT_EQ(display, (PictureDisplay{Kind::SIXEL, cell, PixelSize{f.area, 450}})) << f.px;
     ASSERT_TRUE(display.cell) << f.px;
