@@ -6,8 +6,6 @@
 #include "console/console_output.h"
 #include "console/fatal_error.h"
 
-std::uint16_t explanation_line = 0;
-
 namespace {
 
 constexpr std::uint16_t LINES_PER_PAGE = 4;

@@ -1,9 +1,6 @@
 // The explanation pages beside the caution-day box.
 #pragma once
 
-#include <cstdint>
-
-// The number of the last explanation line shown; 0 at start.
-extern std::uint16_t explanation_line;
+#include "app/app_state.h"
 
 void show_explanation_page();

@@ -20,8 +20,6 @@
 #include "model/rhythm.h"
 #include "platform/machine.h"
 
-std::string command_tail;
-
 namespace {
 
 constexpr Date DEMONSTRATION_BIRTHDAY{1956, 2, 29};
@@ -29,29 +27,13 @@ constexpr Date DEMONSTRATION_BIRTHDAY{1956, 2, 29};
 }  // namespace
 
 void reset_globals() {
-  init_done = false;
-  dot_mode = DotMode{};
-  chart_scale = 0;
-  half_row = 0;
-  command_tail.clear();
-  reset_keyboard_globals();
-  reset_line_editor_globals();
-  reset_delay_globals();
-  reset_graphics_globals();
-  reset_printer_globals();
-  reset_chart_printing_globals();
-  birth_date = Date{};
-  birth_day_number = 0;
-  chart_month = ChartMonth{};
-  chart_first_day_number = 0;
-  chart_month_length = 0;
-  work_date = Date{};
-  entry_state = ENTRY_NONE;
-  today = Today{};
-  explanation_line = 0;
-  rhythm_states = {};
-  caution_column = {};
-  diag_date = 0;
+  program_state = ProgramState{};
+  console_state = ConsoleState{};
+  app_state = AppState{};
+  date_state = DateState{};
+  model_state = ModelState{};
+  diagnosis_state = DiagnosisState{};
+  device_state = DeviceState{};
 }
 
 namespace {

@@ -1,12 +1,11 @@
 // Process start, the command line and the one-time initialisation.
 #pragma once
 
-#include <string>
 #include <string_view>
 
-extern std::string command_tail;
+#include "app/app_state.h"
 
-// Every global of the program back to zero, as at process start.
+// Every subsystem's state back to its fresh value, as at process start.
 void reset_globals();
 // Runs the program from its process start to its end; returns the exit status.
 int run_program();

@@ -28,7 +28,7 @@ class ChartDrawing : public ::testing::Test {
 
   void use_mode(DotMode mode, std::int32_t month_length = 31) {
     platform::install(m);
-    reset_graphics_globals();
+    gfx_ready = false;
     dot_mode = mode;
     chart_scale = std::min<std::int32_t>(mode, 3);
     half_row = 4 * chart_scale;

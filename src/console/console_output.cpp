@@ -4,8 +4,6 @@
 
 #include "platform/machine.h"
 
-bool text_attribute_active = false;
-
 namespace {
 
 // Follows the attribute sequences ESC [ ... m in what is written.

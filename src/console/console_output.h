@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-// A text attribute (colour or reverse video) has been written and not yet
-// reset with ESC [0m.
-extern bool text_attribute_active;
+#include "console/console_state.h"
 
 void locate(std::int32_t row, std::int32_t column);
 void print_text(std::string_view text);

@@ -6,8 +6,6 @@
 #include "console/number_syntax.h"
 #include "platform/machine.h"
 
-std::int32_t delay_unit = 0;
-
 void set_delay_unit() {
   const auto text = platform::machine().environment("MDELAY");
   const auto value = text ? convert_number_clamped(*text) : std::nullopt;
@@ -20,8 +18,4 @@ void delay(std::int32_t units) {
   if (iterations <= 0) return;
   platform::machine().sleep_iterations(std::min(iterations, longest));
   act_on_interrupt(platform::NO_KEY);  // the interrupt key cuts a pause short
-}
-
-void reset_delay_globals() {
-  delay_unit = 0;
 }

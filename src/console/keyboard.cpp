@@ -6,9 +6,6 @@
 #include "platform/cp932.h"
 #include "platform/machine.h"
 
-std::uint16_t last_key = 0;
-bool interrupt_key_active = false;
-
 namespace {
 
 // Steps 1 to 3 of a poll: one byte or NO_KEY, with DEL and the 0 prefix read
@@ -57,9 +54,4 @@ void flush_keys() {
     if (taken >= waiting) return;
     waiting -= taken;
   }
-}
-
-void reset_keyboard_globals() {
-  last_key = 0;
-  interrupt_key_active = false;
 }

@@ -7,8 +7,6 @@
 #include "console/number_syntax.h"
 #include "platform/cp932.h"
 
-bool input_cancelled = false;
-
 namespace {
 
 // Removes the last character of the line and its columns on the screen.
@@ -82,8 +80,4 @@ std::string input_text(std::int32_t max_bytes) {
 std::int32_t input_number() {
   const std::string line = input_text(79);
   return convert_number(line).value_or(0);
-}
-
-void reset_line_editor_globals() {
-  input_cancelled = false;
 }

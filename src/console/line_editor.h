@@ -4,12 +4,9 @@
 #include <cstdint>
 #include <string>
 
-// The latest input_text or input_number was ended by a lone ESC.
-extern bool input_cancelled;
+#include "console/console_state.h"
 
 // Reads a line of at most max_bytes bytes, echoed at the cursor.
 std::string input_text(std::int32_t max_bytes);
 // input_text with 79, then the number syntax; 0 when empty, not a number or cancelled.
 std::int32_t input_number();
-
-void reset_line_editor_globals();

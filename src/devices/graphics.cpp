@@ -4,8 +4,6 @@
 #include "devices/graphics_element.h"
 #include "platform/machine.h"
 
-bool gfx_ready = false;
-
 namespace {
 
 namespace protocol = graphics_protocol;
@@ -59,8 +57,4 @@ void gfx_box(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
 
 void gfx_circle(std::int32_t x, std::int32_t y, std::int32_t r) {
   execute(protocol::CIRCLE, {x, y, r});
-}
-
-void reset_graphics_globals() {
-  gfx_ready = false;
 }

@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-// gfx_init has succeeded.
-extern bool gfx_ready;
+#include "devices/device_state.h"
 
 void gfx_init();
 void gfx_clear();
@@ -14,5 +13,3 @@ void gfx_escape(std::int32_t value);
 void gfx_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 void gfx_box(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 void gfx_circle(std::int32_t x, std::int32_t y, std::int32_t r);
-
-void reset_graphics_globals();

@@ -3,9 +3,6 @@
 #include "console/fatal_error.h"
 #include "platform/machine.h"
 
-HardcopyRequest hardcopy_block;
-bool region_set = false;
-
 namespace {
 
 namespace protocol = printer_protocol;
@@ -64,9 +61,4 @@ void hardcopy_screen() {
   hardcopy_request(hardcopy_mode_query() ? protocol::CODE_WITH_MODE : protocol::CODE_WITHOUT_MODE);
   hardcopy_finish();
   printer_put_char(protocol::END_OF_COPY);
-}
-
-void reset_printer_globals() {
-  hardcopy_block = HardcopyRequest{};
-  region_set = false;
 }

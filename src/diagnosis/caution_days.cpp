@@ -6,7 +6,6 @@
 #include "model/date_state.h"
 #include "model/rhythm.h"
 
-std::array<std::int32_t, 3> caution_column{};
 static_assert(caution_column.size() == rhythm_states.size());
 
 namespace {

@@ -12,8 +12,6 @@
 #include "model/date_state.h"
 #include "model/rhythm.h"
 
-std::int32_t diag_date = 0;
-
 namespace {
 
 constexpr std::string_view BOX_TOP =

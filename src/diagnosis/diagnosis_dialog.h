@@ -1,10 +1,7 @@
 // The diagnosis of a day of the charted month.
 #pragma once
 
-#include <cstdint>
-
-// The day of chart_month being diagnosed, 1 to 31 once accepted.
-extern std::int32_t diag_date;
+#include "diagnosis/diagnosis_state.h"
 
 // Asks for days and diagnoses them until ESC.
 void diagnosis_dialog();

@@ -20,11 +20,23 @@ struct Today {
   std::int32_t weekday;  // 1 to 7, 1 for Sunday
 };
 
-extern Date birth_date;  // month 0: no birthday known
-extern DayNumber birth_day_number;
-extern ChartMonth chart_month;
-extern DayNumber chart_first_day_number;
-extern std::int32_t chart_month_length;  // 0 until the first chart
-extern Date work_date;
-extern EntryState entry_state;
-extern Today today;
+struct DateState {
+  Date birth_date{};  // month 0: no birthday known
+  DayNumber birth_day_number = 0;
+  ChartMonth chart_month{};
+  DayNumber chart_first_day_number = 0;
+  std::int32_t chart_month_length = 0;  // 0 until the first chart
+  Date work_date{};
+  EntryState entry_state = ENTRY_NONE;
+  Today today{};
+};
+inline DateState date_state;
+
+inline Date& birth_date = date_state.birth_date;
+inline DayNumber& birth_day_number = date_state.birth_day_number;
+inline ChartMonth& chart_month = date_state.chart_month;
+inline DayNumber& chart_first_day_number = date_state.chart_first_day_number;
+inline std::int32_t& chart_month_length = date_state.chart_month_length;
+inline Date& work_date = date_state.work_date;
+inline EntryState& entry_state = date_state.entry_state;
+inline Today& today = date_state.today;

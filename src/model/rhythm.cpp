@@ -6,8 +6,6 @@
 #include "core/program_state.h"
 #include "model/date_state.h"
 
-std::array<RhythmState, 3> rhythm_states{};
-
 namespace {
 
 // 1000 x sin k degrees, rounded, for k = 0 to 90, ten degrees a row.

@@ -15,8 +15,6 @@
 #include "model/calendar.h"
 #include "model/date_state.h"
 
-std::string print_memo;
-
 namespace {
 
 constexpr std::int32_t MEMO_MAX_BYTES = 79;
@@ -102,8 +100,4 @@ void print_chart() {
     if (months <= 0) return;
     draw_next_month();
   }
-}
-
-void reset_chart_printing_globals() {
-  print_memo.clear();
 }

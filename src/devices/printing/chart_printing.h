@@ -2,11 +2,6 @@
 // copy per month for one month or several.
 #pragma once
 
-#include <string>
-
-// The memo shown under the chart instead of the birthday line while printing.
-extern std::string print_memo;
+#include "devices/device_state.h"
 
 void print_chart();
-
-void reset_chart_printing_globals();
