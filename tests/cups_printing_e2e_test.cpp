@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "harness/cups_server.h"
+#include "harness/ipp_server.h"
 #include "harness/page_files.h"
 #include "harness/pdf_sheets.h"
 #include "harness/shell.h"
@@ -194,8 +195,8 @@ TEST_F(CupsPrinting, ARunTheQueueDoesNotTakeBecomesFilesWithTheBellAndOneLine) {
         run_in(scratch, c.name, '2',
                "CUPS_SERVER=" + quoted(c.server) + " TOV_PRINTER=" + quoted(c.queue), c.binary);
     EXPECT_EQ(run.status, files.status);
-    ASSERT_EQ(run.pages.size(), files.pages.size());
-    for (std::size_t i = 0; i < run.pages.size(); ++i) {
+    EXPECT_EQ(run.pages.size(), files.pages.size());
+    for (std::size_t i = 0; i < std::min(run.pages.size(), files.pages.size()); ++i) {
       EXPECT_EQ(read_file(run.pages[i]), read_file(files.pages[i]));
     }
     EXPECT_EQ(bells(run.output), bells(files.output) + 1);
@@ -219,6 +220,66 @@ TEST_F(CupsPrinting, ARunTheQueueDoesNotTakeBecomesFilesWithTheBellAndOneLine) {
     EXPECT_LT(run.took, files.took + 6s);
   }
   if (skipped > 0) GTEST_SKIP() << skipped << " cases need a CUPS server: " << server.why_not();
+}
+
+// A server of the test's own that does not confirm the run's document: it
+// hangs up or resets the connection after the whole document or within it,
+// refuses it, reports the job aborted or canceled at once, or asks for a
+// password. Each time the run is its page files, with the bell and one line
+// that says why; where the whole document went out and no answer came, that
+// it may have been printed too. The server that answers is printed on.
+TEST_F(CupsPrinting, ARunIsPrintedOnlyWhenTheServerConfirmsItsDocument) {
+  using Document = harness::IppServer::Document;
+  constexpr std::size_t KB = 1024;
+  struct Case {
+    const char* name;
+    harness::IppServer::Behaviour behaviour;
+    const char* told;  // a part of the line; none when the run is printed
+  };
+  const Case cases[] = {
+      {"answered", {}, nullptr},
+      {"closed after the document", {Document::CLOSED_AFTER}, "may also have been printed"},
+      {"reset after the document", {Document::RESET_AFTER}, "may also have been printed"},
+      {"reset after 1 KB", {Document::RESET_WITHIN, 1 * KB}, "print server"},
+      {"reset after 40 KB", {Document::RESET_WITHIN, 40 * KB}, "print server"},
+      {"refused", {Document::REFUSED, 0, "out of paper"}, "out of paper"},
+      {"job aborted at once", {Document::ABORTED}, "aborted"},
+      {"job canceled at once", {Document::CANCELED}, "canceled"},
+      {"password asked", {.password = true}, "asks for a password"},
+  };
+  harness::ScratchDirectory scratch;
+  const TovRun files = run_in(scratch, "files", 'C', "");
+  ASSERT_EQ(files.pages.size(), 12U);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const harness::IppServer server(c.behaviour);
+    ASSERT_TRUE(server.listening());
+    const TovRun run =
+        run_in(scratch, c.name, 'C',
+               "CUPS_SERVER=" + server.address() + " TOV_PRINTER=" + harness::IppServer::QUEUE);
+    EXPECT_EQ(run.status, files.status);
+    EXPECT_FALSE(server.credentials_sent());
+    if (c.told == nullptr) {
+      EXPECT_EQ(run.errors, "");
+      EXPECT_TRUE(run.pages.empty());
+      EXPECT_EQ(bells(run.output), bells(files.output));
+      // Large enough for the resets within it.
+      EXPECT_GT(server.document_size(), 40 * KB);
+      continue;
+    }
+    if (c.behaviour.document == Document::RESET_WITHIN) {
+      EXPECT_EQ(server.documents_whole(), 0);
+    }
+    EXPECT_EQ(run.pages.size(), files.pages.size());
+    for (std::size_t i = 0; i < std::min(run.pages.size(), files.pages.size()); ++i) {
+      EXPECT_EQ(read_file(run.pages[i]), read_file(files.pages[i]));
+    }
+    EXPECT_EQ(bells(run.output), bells(files.output) + 1);
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_TRUE(run.errors.starts_with("tov: \"tov " + current_month() + " to ")) << run.errors;
+    EXPECT_NE(run.errors.find(c.told), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("Success"), std::string::npos) << run.errors;
+  }
 }
 
 }  // namespace
