@@ -5,11 +5,11 @@
 #include "platform/printer/print_module.h"
 
 extern "C" __attribute__((visibility("default"))) void tov_print_job(
-    const platform::PrintJob* job, std::optional<std::string>* failure) {
+    const platform::PrintJob* job, std::optional<platform::JobFailure>* failure) {
   *failure = platform::print_pdf_job(
       *job->queue, *job->title,
       [job](platform::PaperSize paper) { return platform::pdf_document(*job->pages, paper); },
-      job->limit, job->prepared);
+      job->limit, job->prepared, job->delivered);
 }
 
 extern "C" __attribute__((visibility("default"))) void tov_prepare_job(

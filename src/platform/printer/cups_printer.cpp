@@ -27,6 +27,8 @@ namespace {
 // END_WAIT: only a disk that does not answer takes that long.
 constexpr std::chrono::milliseconds WRITE_LIMIT{10000};
 constexpr const char* ENDED_REASON = "the program ended before the print server took it";
+constexpr const char* ENDED_UNCONFIRMED_REASON =
+    "the program ended after the print server had the whole document, before it confirmed it";
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads atomics");
 
@@ -88,7 +90,7 @@ struct CupsPrinter::State {
 
   bool idle() const { return queued.empty() && !sending && !writing; }
   // Writes the run as page files; the line that tells why and how it went.
-  std::string write_files(const PrintRun& run, const std::string& reason) const;
+  std::string write_files(const PrintRun& run, const JobFailure& failure) const;
 
   const QueueName queue;
   const RunFallback fallback;
@@ -98,6 +100,8 @@ struct CupsPrinter::State {
   std::condition_variable changed;
   std::deque<std::shared_ptr<const PrintRun>> queued;
   std::shared_ptr<const PrintRun> sending;
+  // The whole document of the run being sent has gone to the server.
+  std::atomic<bool> delivered{false};
   bool prepare = false;   // a run has begun: the worker asks the queue for its job
   bool prepared = false;  // and has asked, since the last run taken
   bool writing = false;   // the worker writes the files of a run the queue refused
@@ -116,15 +120,18 @@ struct CupsPrinter::State {
   std::atomic<bool> signalled{false};
 };
 
-std::string CupsPrinter::State::write_files(const PrintRun& run, const std::string& reason) const {
+std::string CupsPrinter::State::write_files(const PrintRun& run, const JobFailure& failure) const {
   std::size_t unwritten = 0;
   for (const KeptPage& page : run.pages) {
     if (!fallback.write_page(page_image(page))) ++unwritten;
   }
-  std::string line = std::string(PROGRAM_NAME) + ": \"" + run.title + "\" was not printed on " +
-                     describe(queue) + ": " + reason + "; ";
+  std::string line = std::string(PROGRAM_NAME) + ": \"" + run.title + "\" " +
+                     (failure.maybe_printed ? "was not confirmed by " : "was not printed on ") +
+                     describe(queue) + ": " + failure.reason + "; ";
   if (unwritten == 0) {
-    line += "its pages were written as files instead";
+    line += failure.maybe_printed
+                ? "its pages were written as files, and it may also have been printed"
+                : "its pages were written as files instead";
   } else {
     line += std::to_string(unwritten) + " of its " + std::to_string(run.pages.size()) +
             " pages could not be written as files either";
@@ -153,7 +160,7 @@ void CupsPrinter::take(PrintRun run) {
   if (run.pages.empty()) return;
   const OutsideSignalsHeld held;
   if (!start()) {
-    std::string line = state_->write_files(run, "the printer's threads could not be started");
+    std::string line = state_->write_files(run, {"the printer's threads could not be started"});
     state_->failures.push_back(std::move(line));
     if (state_->fallback.ring_bell) state_->fallback.ring_bell();
     return;
@@ -218,9 +225,10 @@ void CupsPrinter::work(std::shared_ptr<State> state) {
     const std::shared_ptr<const PrintRun> run = state->queued.front();
     state->queued.pop_front();
     state->sending = run;
+    state->delivered = false;
     lock.unlock();
-    const std::optional<std::string> failure =
-        print_through_module(state->queue, run->title, run->pages, JOB_LIMIT, prepared);
+    const std::optional<JobFailure> failure = print_through_module(
+        state->queue, run->title, run->pages, JOB_LIMIT, prepared, &state->delivered);
     lock.lock();
     if (state->rescued) break;  // the rescuer has written it
     if (failure) {
@@ -269,12 +277,18 @@ void CupsPrinter::rescue(std::shared_ptr<State> state) {
   state->rescued = true;
   state->changed.wait_for(lock, WRITE_LIMIT, [&] { return !state->writing; });
   std::deque<std::shared_ptr<const PrintRun>> left = std::exchange(state->queued, {});
+  // The run being sent, if its document went out whole, may still be printed.
+  const bool unconfirmed = state->sending && !state->writing && state->delivered;
   if (state->sending && !state->writing) left.push_front(state->sending);
   std::vector<std::string> lines = std::exchange(state->failures, {});
   const bool signalled = state->signalled;
   lock.unlock();
   state->changed.notify_all();
-  for (const auto& run : left) lines.push_back(state->write_files(*run, ENDED_REASON));
+  for (const auto& run : left) {
+    const bool sent = unconfirmed && run == left.front();
+    lines.push_back(state->write_files(
+        *run, sent ? JobFailure{ENDED_UNCONFIRMED_REASON, true} : JobFailure{ENDED_REASON}));
+  }
   if (!left.empty() && !signalled && state->fallback.ring_bell) state->fallback.ring_bell();
   if (state->fallback.tell) {
     for (const std::string& line : lines) state->fallback.tell(line);

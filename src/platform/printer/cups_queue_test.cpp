@@ -41,10 +41,10 @@ TEST(CupsQueue, AJobUsesWhatWasPreparedOnlyWhenItIsItsOwn) {
     const harness::SilentServer server(socket);
     ASSERT_TRUE(server.listening());
     const Clock::time_point start = Clock::now();
-    const std::optional<std::string> failure =
+    const std::optional<platform::JobFailure> failure =
         platform::print_pdf_job(queue, "tov 2026-12", no_document, 300ms, c.prepared);
     ASSERT_TRUE(failure.has_value());
-    EXPECT_NE(failure->find(c.reason), std::string::npos) << *failure;
+    EXPECT_NE(failure->reason.find(c.reason), std::string::npos) << failure->reason;
     EXPECT_LT(Clock::now() - start, 2s);
     std::filesystem::remove(socket);
   }
@@ -52,10 +52,10 @@ TEST(CupsQueue, AJobUsesWhatWasPreparedOnlyWhenItIsItsOwn) {
   platform::prepare_pdf_job(queue, 300ms);
   const harness::SilentServer server(socket);
   EXPECT_NE(platform::print_pdf_job(queue, "tov 2026-12", no_document, 300ms, true)
-                ->find("cannot be reached"),
+                ->reason.find("cannot be reached"),
             std::string::npos);
   EXPECT_NE(platform::print_pdf_job(queue, "tov 2026-12", no_document, 300ms, true)
-                ->find("did not answer in time"),
+                ->reason.find("did not answer in time"),
             std::string::npos);
 }
 

@@ -76,13 +76,14 @@ const Module& module() {
 
 }  // namespace
 
-std::optional<std::string> print_through_module(const QueueName& queue, const std::string& title,
-                                                const std::vector<KeptPage>& pages,
-                                                std::chrono::milliseconds limit, bool prepared) {
+std::optional<JobFailure> print_through_module(const QueueName& queue, const std::string& title,
+                                               const std::vector<KeptPage>& pages,
+                                               std::chrono::milliseconds limit, bool prepared,
+                                               std::atomic<bool>* delivered) {
   const Module& loaded = module();
-  if (loaded.entry == nullptr) return loaded.why_not;
-  const PrintJob job{&queue, &title, &pages, limit, prepared};
-  std::optional<std::string> failure;
+  if (loaded.entry == nullptr) return JobFailure{loaded.why_not};
+  const PrintJob job{&queue, &title, &pages, limit, prepared, delivered};
+  std::optional<JobFailure> failure;
   loaded.entry(&job, &failure);
   return failure;
 }

@@ -3,6 +3,7 @@
 // starts without it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -21,6 +22,16 @@ struct PrintJob {
   const std::vector<KeptPage>* pages = nullptr;
   std::chrono::milliseconds limit{};
   bool prepared = false;  // what was last prepared for the queue is for this run
+  // Set, when given, once the whole document has gone to the server: from
+  // then on the server may print the run, answered or not.
+  std::atomic<bool>* delivered = nullptr;
+};
+
+// Why a job was not printed. Where the whole document went out and no answer
+// came, the server may have printed it all the same.
+struct JobFailure {
+  std::string reason;
+  bool maybe_printed = false;
 };
 
 // The module's file, and its entry points: one sends the job and leaves in
@@ -29,15 +40,17 @@ struct PrintJob {
 inline constexpr const char* PRINT_MODULE_FILE = "tov-cups.so";
 inline constexpr const char* PRINT_MODULE_ENTRY = "tov_print_job";
 inline constexpr const char* PREPARE_MODULE_ENTRY = "tov_prepare_job";
-using PrintJobEntry = void (*)(const PrintJob* job, std::optional<std::string>* failure);
+using PrintJobEntry = void (*)(const PrintJob* job, std::optional<JobFailure>* failure);
 using PrepareJobEntry = void (*)(const PrintJob* job);
 
 // Sends the run as one job through the module, loaded the first time, with
-// what was last prepared for the queue when `prepared`. Nothing on success,
-// else why the job was not taken or the module not loaded.
-std::optional<std::string> print_through_module(const QueueName& queue, const std::string& title,
-                                                const std::vector<KeptPage>& pages,
-                                                std::chrono::milliseconds limit, bool prepared);
+// what was last prepared for the queue when `prepared`. Nothing when the
+// server confirmed the document, else why the job was not printed or the
+// module not loaded.
+std::optional<JobFailure> print_through_module(const QueueName& queue, const std::string& title,
+                                               const std::vector<KeptPage>& pages,
+                                               std::chrono::milliseconds limit, bool prepared,
+                                               std::atomic<bool>* delivered);
 
 // Asks the queue, through the module loaded the first time, what the next
 // job to it needs before its document; that job is then quicker, or fails at
