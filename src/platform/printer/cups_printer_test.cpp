@@ -97,7 +97,7 @@ TEST(CupsPrinter, AnEndWhileTheServerHoldsTheWholeDocumentSaysItMayHaveBeenPrint
           {.write_page = [&](const platform::RgbImage&) { return ++pages_written > 0; },
            .ring_bell = [] {},
            .tell = [&](const std::string& line) { told.push_back(line); }});
-      const platform::RgbImage page{2, 1, {255, 255, 255, 0, 0, 0}};
+      const platform::IndexedImage page{2, 1, {1, 0}, {{0, 0, 0}, {255, 255, 255}}};
       printer.take({{platform::keep_page(page)}, "tov 2026-12"});
       if (c.server == stalled.address()) {
         ASSERT_TRUE(stalled.whole_document_within(platform::JOB_LIMIT));
