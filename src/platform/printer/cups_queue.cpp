@@ -72,14 +72,18 @@ std::string last_error() {
   return reason;
 }
 
-// Why the last request on the connection failed: the connection's own error
-// when it broke (libcups' last error then may be none, "Success"), else the
-// server's reason.
-std::string failed_request(http_t* http) {
-  if (password_asked || httpGetStatus(http) != HTTP_STATUS_ERROR) return last_error();
+// The connection broke; libcups' last error then may be none ("Success").
+std::string broken(http_t* http) {
   const int error = httpError(http);
   return std::string("the connection to the print server broke") +
          (error != 0 ? std::string(" (") + std::strerror(error) + ")" : "");
+}
+
+// Why the last request on the connection failed: the connection broke, or
+// the server gave its reason.
+std::string failed_request(http_t* http) {
+  if (!password_asked && httpGetStatus(http) == HTTP_STATUS_ERROR) return broken(http);
+  return last_error();
 }
 
 // Whether the server answers a request within the deadline. Asked first,
@@ -122,11 +126,15 @@ JobFailure unanswered(http_t* http) {
 std::optional<JobFailure> deliver(http_t* http, const Destination& to, int job,
                                   const std::string& title, const std::string& document,
                                   std::atomic<bool>* delivered) {
-  if (cupsStartDestDocument(http, to.dest.get(), to.info.get(), job, title.c_str(), CUPS_FORMAT_PDF,
-                            0, nullptr, 1) != HTTP_STATUS_CONTINUE ||
-      cupsWriteRequestData(http, document.data(), document.size()) != HTTP_STATUS_CONTINUE ||
-      httpWrite2(http, "", 0) < 0) {  // the end of the document
-    return JobFailure{failed_request(http)};
+  http_status_t sent = cupsStartDestDocument(http, to.dest.get(), to.info.get(), job, title.c_str(),
+                                             CUPS_FORMAT_PDF, 0, nullptr, 1);
+  if (sent == HTTP_STATUS_CONTINUE)
+    sent = cupsWriteRequestData(http, document.data(), document.size());
+  // The end of the document.
+  if (sent == HTTP_STATUS_CONTINUE && httpWrite2(http, "", 0) < 0) sent = HTTP_STATUS_ERROR;
+  if (sent != HTTP_STATUS_CONTINUE) {
+    // The connection broke within it, or the server answered it early.
+    return JobFailure{sent == HTTP_STATUS_ERROR && !password_asked ? broken(http) : last_error()};
   }
   if (delivered != nullptr) *delivered = true;
   ipp_t* response = cupsGetResponse(http, to.resource.c_str());
