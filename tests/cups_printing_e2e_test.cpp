@@ -275,9 +275,10 @@ TEST_F(CupsPrinting, ARunIsPrintedOnlyWhenTheServerConfirmsItsDocument) {
       EXPECT_EQ(read_file(run.pages[i]), read_file(files.pages[i]));
     }
     EXPECT_EQ(bells(run.output), bells(files.output) + 1);
-    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    // The run's line, then the line that tells where the session's pages went.
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2) << run.errors;
     EXPECT_TRUE(run.errors.starts_with("tov: \"tov " + current_month() + " to ")) << run.errors;
-    EXPECT_NE(run.errors.find(c.told), std::string::npos) << run.errors;
+    EXPECT_LT(run.errors.find(c.told), run.errors.find('\n')) << run.errors;
     EXPECT_EQ(run.errors.find("Success"), std::string::npos) << run.errors;
   }
 }
