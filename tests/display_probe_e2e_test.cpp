@@ -24,6 +24,8 @@ const std::string FOOT_REPLIES =
     "\x1bP>|foot(1.13.1)\x1b\\\x1b[6;17;8t\x1b[4;425;640t\x1b[?2;0;1272;782S\x1b[?1;0;1024S";
 const std::string DA1 = "\x1b[?62;4;22c";
 const std::string WHITE = "\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
+// What a resize asks: the cell size, the text area, the sixel geometry.
+const std::string SIZE_QUERIES = "\x1b[16t\x1b[14t\x1b[?2;1;0S\x1b[c";
 // What would set or reset the terminal's default colours.
 const char* const COLOUR_SETTINGS[] = {"\x1b]10;", "\x1b]11;rgb", "\x1b]110", "\x1b]111"};
 const std::vector<std::string> ENVIRONMENT = {"LC_ALL=C.UTF-8", "TERM=xterm-256color", "MDELAY=0"};
@@ -77,7 +79,9 @@ class PtyProgram {
   void type_with_replies(const std::string& keys) { keys_ = keys; }
   void signal(int number) const { kill(terminal_.pid(), number); }
   void send(const std::string& bytes) const { terminal_.send(bytes); }
-  void resize(int columns, int rows) const { terminal_.resize(columns, rows); }
+  void resize(int columns, int rows, int pixel_width = 0, int pixel_height = 0) const {
+    terminal_.resize(columns, rows, pixel_width, pixel_height);
+  }
   // Reads to the end; the exit status.
   int finish() {
     pump();
@@ -305,9 +309,9 @@ TEST(DisplayProbeE2e, KittyResizeAsksTheCellSizeAgain) {
   EXPECT_EQ(kitty_picture_width(p.output(), 0), 80 * 8);
   const std::size_t before = p.output().size();
   p.resize(80, 24);
-  ASSERT_TRUE(p.pump("\x1b[16t\x1b[c", before)) << "the cell size is not asked again";
+  ASSERT_TRUE(p.pump(SIZE_QUERIES, before)) << "the cell size is not asked again";
   // The repaint's picture, in the size known before.
-  const std::size_t asked = p.output().find("\x1b[16t\x1b[c", before);
+  const std::size_t asked = p.output().find(SIZE_QUERIES, before);
   ASSERT_TRUE(p.pump("\x1b[?2026l", asked));
   EXPECT_EQ(kitty_picture_width(p.output(), asked), 80 * 8);
   const std::size_t answered = p.output().size();
@@ -315,6 +319,44 @@ TEST(DisplayProbeE2e, KittyResizeAsksTheCellSizeAgain) {
   ASSERT_TRUE(p.pump("\x1b_Ga=T", answered)) << "no picture in the new size";
   ASSERT_TRUE(p.pump("\x1b[?2026l", p.output().find("\x1b_Ga=T", answered)));
   EXPECT_EQ(kitty_picture_width(p.output(), answered), 80 * 6);
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.finish(), 128 + SIGTERM);
+}
+
+// The sixel pictures' width, from their raster attributes, at `from` or after.
+std::vector<int> sixel_widths(const std::string& output, std::size_t from) {
+  std::vector<int> widths;
+  for (std::size_t at = output.find("\x1bP0;0;0q\"1;1;", from); at != std::string::npos;
+       at = output.find("\x1bP0;0;0q\"1;1;", at + 1)) {
+    widths.push_back(std::atoi(output.c_str() + at + 13));
+  }
+  return widths;
+}
+
+// xterm tells no cell size (without window operations), also after a font
+// change, where it resizes its window: the cell size comes from the sixel
+// geometry over the rows and columns at start and after each resize alike.
+// Its font from 6 x 13 to 7 x 14 (measured): the sixel geometry follows.
+TEST(DisplayProbeE2e, XtermAfterAFontChangeGetsPicturesOfItsNewCells) {
+  const std::string xterm = "\x1bP>|XTerm(379)\x1b\\\x1b[?2;0;480;325S\x1b[?1;0;1024S";
+  const std::string vt340 = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
+  PtyProgram p({"1956,3,1"}, {true, xterm + vt340});
+  p.type_with_replies("\r\r");
+  ASSERT_TRUE(p.pump("\x1bP0;0;0q")) << p.output();
+  ASSERT_TRUE(p.pump("\x1b[?2026l", p.output().rfind("\x1bP0;0;0q")));
+  const std::vector<int> before = sixel_widths(p.output(), 0);
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(before.front(), 480);
+  const std::size_t resized = p.output().size();
+  p.resize(80, 25, 560, 350);
+  ASSERT_TRUE(p.pump(SIZE_QUERIES, resized)) << "the cell size is not asked again";
+  const std::size_t asked = p.output().find(SIZE_QUERIES, resized);
+  p.send("\x1b[?2;0;560;350S" + vt340);
+  ASSERT_TRUE(p.pump("\x1bP0;0;0q", asked)) << "no picture after the font change";
+  ASSERT_TRUE(p.pump("\x1b[?2026l", p.output().find("\x1bP0;0;0q", asked)));
+  const std::vector<int> after = sixel_widths(p.output(), asked);
+  ASSERT_FALSE(after.empty());
+  for (int width : after) EXPECT_EQ(width, 560);
   p.signal(SIGTERM);
   EXPECT_EQ(p.finish(), 128 + SIGTERM);
 }

@@ -319,7 +319,7 @@ TEST_F(TerminalTest, SixelResizeAsksTheCellSizeAgain) {
   std::size_t query = std::string::npos;
   ASSERT_TRUE(t.wait_until([&](const auto&) {
     const std::string wire = t.wire();
-    query = wire.rfind("\x1b[16t\x1b[c");
+    query = wire.rfind("\x1b[16t\x1b[14t\x1b[?2;1;0S\x1b[c");
     return query != std::string::npos && wire.find("\x1bP", query) != std::string::npos;
   })) << "no picture after the resize";
   const std::string after = t.wire().substr(query);

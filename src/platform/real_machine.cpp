@@ -247,14 +247,16 @@ void RealMachine::present(bool final) {
 }
 
 // A resize may come with another font size, and the pictures are made at the
-// terminal's cell size: it is asked again. Sixel frames are braille until the
-// terminal tells it; a kitty picture keeps the size known before, scaled by
-// the terminal. The device attributes asked after it tell that no answer is
-// coming, and the size known before stays.
+// terminal's cell size: it is found again as at start, from the terminal's
+// answers and the window's size (xterm tells no cell size, but its sixel
+// geometry and the window's pixels follow the font). Sixel frames are braille
+// until the answers have come; a kitty picture keeps the size known before,
+// scaled by the terminal. Where nothing tells a size, the one known before
+// stays.
 void RealMachine::ask_cell_size(std::string& out) {
   const PictureKind kind = start_.display.kind;
   if (kind != PictureKind::SIXEL && kind != PictureKind::KITTY) return;
-  out += "\x1b[16t\x1b[c";
+  out += CELL_SIZE_QUERIES;
   owe_reply('c');
   cell_size_asked_ = true;
   if (kind == PictureKind::KITTY) return;
@@ -263,12 +265,19 @@ void RealMachine::ask_cell_size(std::string& out) {
   renderer_.set_picture_display(waiting);
 }
 
+// The device attributes end the answers to the size queries.
 void RealMachine::take_cell_size() {
-  std::optional<PixelSize> cell = keys_.take_cell_size();
-  const bool attributes = keys_.take_device_attributes();
-  if (!cell_size_asked_ || (!cell && !attributes)) return;
-  if (cell) start_.display.cell = *cell;
+  if (!keys_.take_device_attributes()) return;
+  const DisplayReplies sizes = keys_.take_sizes();
+  if (!cell_size_asked_) return;
   cell_size_asked_ = false;
+  if (const std::optional<CellSize> cell = cell_size(sizes, window_size())) {
+    start_.display.cell = cell;
+  }
+  // A limit the user's choice of sixel set aside stays aside.
+  if (sizes.sixel_geometry && start_.display.sixel_limit) {
+    start_.display.sixel_limit = sizes.sixel_geometry;
+  }
   renderer_.set_picture_display(start_.display);
 }
 

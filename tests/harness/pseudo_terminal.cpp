@@ -102,10 +102,12 @@ void PseudoTerminal::send(std::string_view bytes) const {
   if (write(master_, bytes.data(), bytes.size()) < 0) return;
 }
 
-void PseudoTerminal::resize(int columns, int rows) const {
+void PseudoTerminal::resize(int columns, int rows, int pixel_width, int pixel_height) const {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_xpixel = static_cast<unsigned short>(pixel_width);
+  size.ws_ypixel = static_cast<unsigned short>(pixel_height);
   ioctl(master_, TIOCSWINSZ, &size);
   // The terminal is not the program's controlling one: the kernel does not
   // signal it.

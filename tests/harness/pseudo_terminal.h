@@ -38,9 +38,9 @@ class PseudoTerminal {
   void read_pending();
   // Bytes as the terminal sends them: keys, or answers to its requests.
   void send(std::string_view bytes) const;
-  // Gives the terminal another size, as a window resized: the program gets
-  // SIGWINCH.
-  void resize(int columns, int rows) const;
+  // Gives the terminal another size, as a window resized (in pixels too, as
+  // a terminal tells the kernel, where given): the program gets SIGWINCH.
+  void resize(int columns, int rows, int pixel_width = 0, int pixel_height = 0) const;
   pid_t pid() const { return pid_; }
   // Whether the program has ended (it is still to be waited for).
   bool ended() const;

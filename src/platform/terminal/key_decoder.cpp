@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/cp932.h"
-#include "platform/terminal/asking/display_replies.h"
 
 namespace platform {
 namespace {
@@ -178,8 +177,10 @@ void KeyDecoder::finish_sequence(std::uint8_t final_byte) {
     keys_.push_back(127);  // Delete
     return;
   }
-  if (final_byte == 't') {
-    if (const auto cell = cell_size_reply("\x1b[" + pending_ + "t")) cell_size_ = cell;
+  if (final_byte == 't' || final_byte == 'S') {
+    std::string reply = "\x1b[" + pending_ + static_cast<char>(final_byte);
+    std::string not_replies;
+    take_display_replies(reply, sizes_, not_replies);
   } else if (final_byte == 'c' && pending_.starts_with('?')) {
     device_attributes_ = true;
   }
@@ -187,10 +188,8 @@ void KeyDecoder::finish_sequence(std::uint8_t final_byte) {
   if (pending_.size() < MAX_PARAMETERS) keep("\x1b[" + pending_ + static_cast<char>(final_byte));
 }
 
-std::optional<PixelSize> KeyDecoder::take_cell_size() {
-  const std::optional<PixelSize> cell = cell_size_;
-  cell_size_.reset();
-  return cell;
+DisplayReplies KeyDecoder::take_sizes() {
+  return std::exchange(sizes_, DisplayReplies{});
 }
 
 bool KeyDecoder::take_device_attributes() {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/displays/picture_display.h"
+#include "platform/terminal/asking/display_replies.h"
 
 namespace platform {
 
@@ -41,8 +41,9 @@ class KeyDecoder {
   void expire();
   // The next key byte, if one is ready.
   std::optional<std::uint8_t> next();
-  // The cell size of the last reply to CSI 16 t dropped since the last call.
-  std::optional<PixelSize> take_cell_size();
+  // The sizes told by the replies to CSI 16 t, CSI 14 t and the sixel
+  // geometry dropped since the last call, the last of each.
+  DisplayReplies take_sizes();
   // Whether device attributes (CSI ? ... c) were dropped since the last call.
   bool take_device_attributes();
   // While on, the replies dropped are kept whole (strings ended by ST), for
@@ -75,7 +76,7 @@ class KeyDecoder {
   std::size_t utf8_length_ = 0;
   std::uint8_t expected_final_ = 0;
   std::deque<std::uint8_t> keys_;
-  std::optional<PixelSize> cell_size_;
+  DisplayReplies sizes_;
   bool device_attributes_ = false;
   bool keeping_ = false;
   char introducer_ = 0;      // of the string being read

@@ -61,21 +61,27 @@ TEST(KeyDecoder, TableOfSequences) {
 // The replies a resize asks for are dropped as keys and seen by the machine.
 TEST(KeyDecoder, TellsTheCellSizeAndDeviceAttributesOfLateReplies) {
   KeyDecoder d(true);
-  for (char b : std::string_view("a\x1b[6;17;8tb\x1b[6;20;10t\x1b[4;425;640t\x1b[?62;c")) {
+  for (char b : std::string_view("a\x1b[6;17;8tb\x1b[6;20;10t\x1b[4;425;640t\x1b[?2;0;560;350S"
+                                 "\x1b[?62;c")) {
     d.feed(static_cast<std::uint8_t>(b));
   }
   EXPECT_EQ(d.next(), 'a');
   EXPECT_EQ(d.next(), 'b');
   EXPECT_FALSE(d.next());
-  EXPECT_EQ(d.take_cell_size(), (PixelSize{10, 20})) << "the last one";
-  EXPECT_FALSE(d.take_cell_size());
+  const DisplayReplies sizes = d.take_sizes();
+  EXPECT_EQ(sizes.cell, (PixelSize{10, 20})) << "the last one";
+  EXPECT_EQ(sizes.text_area, (PixelSize{640, 425}));
+  EXPECT_EQ(sizes.sixel_geometry, (PixelSize{560, 350}));
+  EXPECT_EQ(d.take_sizes(), DisplayReplies{});
   EXPECT_TRUE(d.take_device_attributes());
   EXPECT_FALSE(d.take_device_attributes());
 
-  for (char b : std::string_view("\x1b[6;0;8t\x1b[6;17t\x1bO6;17;8t\x1b[c")) {
+  for (char b : std::string_view("\x1b[6;0;8t\x1b[6;17t\x1bO6;17;8t\x1b[4;425t\x1b[?2;3S\x1b[c")) {
     d.feed(static_cast<std::uint8_t>(b));
   }
-  EXPECT_FALSE(d.take_cell_size()) << "a zero, a missing field, SS3: no cell size";
+  EXPECT_EQ(d.next(), std::nullopt);
+  EXPECT_EQ(d.take_sizes(), DisplayReplies{})
+      << "a zero, a missing field, SS3, a refusal: no sizes";
   EXPECT_FALSE(d.take_device_attributes()) << "a request, not a reply";
 }
 

@@ -60,23 +60,6 @@ std::optional<CellSize> plausible_cell(PixelSize total, const WindowSize& size, 
   return cell;
 }
 
-// The cell size, from the most trusted source that tells it. The text area
-// over the rows and columns gives it exactly, also where the cells are a
-// fraction of pixels wide, which the cell size told rounds: it must round to
-// that. Then the cell size told, then the sixel geometry or the kernel's
-// pixels where they divide exactly into the cells.
-std::optional<CellSize> cell_size(const DisplayReplies& replies, const WindowSize& size) {
-  if (replies.text_area) {
-    const auto cell = plausible_cell(*replies.text_area, size, false);
-    if (cell && (!replies.cell || cell->rounded() == *replies.cell)) return cell;
-  }
-  if (replies.cell) return CellSize(*replies.cell);
-  if (replies.sixel_geometry) {
-    if (const auto cell = plausible_cell(*replies.sixel_geometry, size, true)) return cell;
-  }
-  return plausible_cell(size.pixels, size, true);
-}
-
 bool kitty_draws_under_text(std::string_view version) {
   std::string lower;
   for (char c : version) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
@@ -137,6 +120,22 @@ std::optional<bool> light_by_number(std::string_view colours) {
 }
 
 }  // namespace
+
+// The text area over the rows and columns gives the cell exactly, also where
+// it is a fraction of pixels wide, which the cell size told rounds: it must
+// round to that. Then the cell size told, then the sixel geometry or the
+// kernel's pixels where they divide exactly into the cells.
+std::optional<CellSize> cell_size(const DisplayReplies& replies, const WindowSize& size) {
+  if (replies.text_area) {
+    const auto cell = plausible_cell(*replies.text_area, size, false);
+    if (cell && (!replies.cell || cell->rounded() == *replies.cell)) return cell;
+  }
+  if (replies.cell) return CellSize(*replies.cell);
+  if (replies.sixel_geometry) {
+    if (const auto cell = plausible_cell(*replies.sixel_geometry, size, true)) return cell;
+  }
+  return plausible_cell(size.pixels, size, true);
+}
 
 DisplaySettings display_settings(const Environment& environment) {
   DisplaySettings settings;

@@ -50,6 +50,15 @@ struct WindowSize {
 // The queries, the device attributes and a cursor report last.
 std::string display_queries(bool kitty_query);
 
+// The queries that tell the cell size, asked again after a resize (which may
+// come with another font), the device attributes last.
+inline constexpr std::string_view CELL_SIZE_QUERIES = "\x1b[16t\x1b[14t\x1b[?2;1;0S\x1b[c";
+
+// The terminal's cell in pixels, from the most trusted source that tells it
+// (the replies to those queries and the window's size), at start and after a
+// resize alike.
+std::optional<CellSize> cell_size(const DisplayReplies& replies, const WindowSize& size);
+
 // Everything the start asks, in one write: a cursor report, ■ and a cursor
 // report (how wide the terminal draws it), the display queries; then the
 // cursor back where it was and everything from there on erased, the square

@@ -217,14 +217,6 @@ TEST(DisplayProbe, FractionalCellsComeFromTheTextArea) {
   }
 }
 
-TEST(DisplayProbe, CellSizeReply) {
-  EXPECT_EQ(cell_size_reply("\x1b[6;17;8t"), (PixelSize{8, 17}));
-  EXPECT_EQ(cell_size_reply("\x1b[6;0;8t"), std::nullopt);
-  EXPECT_EQ(cell_size_reply("\x1b[4;425;640t"), std::nullopt);
-  EXPECT_EQ(cell_size_reply("\x1b[6;17;8tx"), std::nullopt);
-  EXPECT_EQ(cell_size_reply("\x1b[6;17;8"), std::nullopt);
-}
-
 // The environment: the override and where the kitty query would do harm.
 TEST(DisplayProbe, EnvironmentSettings) {
   struct Setting {

@@ -193,11 +193,4 @@ void take_display_replies(std::string& input, DisplayReplies& replies, std::stri
   input = std::string(rest);
 }
 
-std::optional<PixelSize> cell_size_reply(std::string_view sequence) {
-  if (!sequence.starts_with("\x1b[")) return std::nullopt;
-  const Sequence s = sequence_at(sequence);
-  if (s.kind != Kind::CSI || s.length != sequence.size()) return std::nullopt;
-  return window_report(s.body, 6);
-}
-
 }  // namespace platform

@@ -47,8 +47,4 @@ struct DisplayReplies {
 // `input` stays there until more bytes come.
 void take_display_replies(std::string& input, DisplayReplies& replies, std::string& keys);
 
-// The cell size out of the reply to CSI 16 t (ESC [ 6 ; height ; width t),
-// given as one complete escape sequence.
-std::optional<PixelSize> cell_size_reply(std::string_view sequence);
-
 }  // namespace platform
