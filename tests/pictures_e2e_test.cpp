@@ -280,6 +280,31 @@ TEST_F(XtermTest, EveryEndLeavesTheTerminalClean) {
   }
 }
 
+// xterm without window operations tells no cell size, before a font change
+// or after: the program takes it from the sixel geometry at start, and again
+// after the font change (Shift+KP_Add, Debian's 6 x 13 to the next larger
+// font, 7 x 14), which resizes the window. The chart then shows in the new
+// cells without a key.
+TEST_F(XtermTest, AFontChangeGivesPicturesOfTheNewCells) {
+  Window w("xterm -ti vt340 -u8 -fg white -bg black -b 0 -bw 0 -geometry 80x25+0+0 -e sh run.sh");
+  ASSERT_TRUE(w.x().ok());
+  ASSERT_TRUE(w.answered_da1()) << read_file(w.dir() / "da1");
+  ASSERT_FALSE(w.cell()) << "xterm tells its cell size";
+  ASSERT_TRUE(reached(w, {6, 13}, "\r\r"));
+  w.x().key("shift+KP_Add");
+  const auto chart = model_after("\r\r");
+  const platform::DotGeometry larger{7, 14};
+  const bool same = w.x().wait_until([&](const platform::RgbImage& shot) {
+    return shot.width >= 80 * 7 && shot.height >= 25 * 14 &&
+           wrong_blank_pixels(shot, chart->machine, larger) == 0;
+  });
+  ASSERT_TRUE(w.x().last().has_value());
+  platform::write_png(w.x().window_of(*w.x().last()),
+                      (screenshot_folder() / "chart-xterm-larger-font.png").string());
+  EXPECT_TRUE(same) << wrong_blank_pixels(*w.x().last(), chart->machine, larger)
+                    << " pixels of blank cells differ from the screen image in 7 x 14 cells";
+}
+
 // xterm as a VT340 on its own black on white, one row taller than the
 // program: after Ctrl-C at the title and at the chart the program's 80 x 25
 // cells are its last frame: the cells the ^C left alone as the screen showed
