@@ -15,11 +15,13 @@ namespace {
 // comes back where the protocol is there.
 constexpr std::string_view KITTY_QUERY = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 // XTVERSION, cell size, text area size, sixel geometry, sixel colour
-// registers, default background, the device attributes, and last a cursor
+// registers, default background, palette colour 0 (what a painted cell's
+// black is), the device attributes, and last a cursor
 // report, which every terminal that got this far answers: whichever of the
 // two comes first ends the wait.
 constexpr std::string_view QUERIES =
-    "\x1b[>0q\x1b[16t\x1b[14t\x1b[?2;1;0S\x1b[?1;1;0S\x1b]11;?\x1b\\\x1b[c\x1b[6n";
+    "\x1b[>0q\x1b[16t\x1b[14t\x1b[?2;1;0S\x1b[?1;1;0S\x1b]11;?\x1b\\\x1b]4;0;?\x1b\\\x1b[c"
+    "\x1b[6n";
 constexpr std::string_view POSITION_REQUEST = "\x1b[6n";
 // The cursor reports of the start: before and after the square, and last.
 constexpr int START_REPORTS = 3;
@@ -219,7 +221,9 @@ PictureDisplay choose_display(const DisplayReplies& answered, const WindowSize& 
   // one that shows no difference.
   display.painted =
       replies.background ? light(*replies.background) : settings.light_background.value_or(true);
-  if (display.painted) display.background = Rgb{};
+  // A painted cell's black is the palette's colour 0, which is not black in
+  // every terminal: the pictures' unlit dots take the same colour.
+  if (display.painted) display.background = replies.palette_black.value_or(Rgb{});
   const bool registers = replies.colour_registers.value_or(PALETTE_COLOURS) >= PALETTE_COLOURS;
   if (settings.forced) {
     display.kind = *settings.forced;

@@ -80,6 +80,12 @@ TEST(DisplayProbe, RepliesOfRealTerminalsChooseTheDisplay) {
        "\x1b[?63;1;2;3;4;6;7;15;18;22;29c",
        {},
        {Kind::SIXEL, PixelSize{10, 19}}},
+      {"xterm.js 6 with its image addon, 15 px, a white theme (measured here)",
+       "\x1b[6;18;9t\x1b[4;450;722t\x1b[?2;0;722;450S\x1b[?1;0;256S" + WHITE +
+           "\x1b]4;0;rgb:2e2e/3434/3636\x1b\\\x1b[?62;4;9;22c",
+       {25, 80, {0, 0}},
+       {Kind::SIXEL, CellSize{CellSpan(722, 80), 18}, PixelSize{722, 450}, Rgb{0x2e, 0x34, 0x36},
+        true}},
       {"tmux: braille whatever it says",
        version("tmux 3.3a") + "\x1b[?1;2c",
        {25, 80, {1280, 800}},  // tmux's invented 16 x 32 cells
@@ -335,7 +341,7 @@ TEST(DisplayProbe, OneWriteAndOneWait) {
   }
   EXPECT_EQ(display_queries(true),
             "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[>0q\x1b[16t\x1b[14t"
-            "\x1b[?2;1;0S\x1b[?1;1;0S\x1b]11;?\x1b\\\x1b[c\x1b[6n");
+            "\x1b[?2;1;0S\x1b[?1;1;0S\x1b]11;?\x1b\\\x1b]4;0;?\x1b\\\x1b[c\x1b[6n");
   // The square between two reports, the cursor back and all after it erased.
   EXPECT_EQ(start_queries(false),
             "\x1b"
@@ -375,6 +381,13 @@ TEST(DisplayProbe, LightBackgroundsArePainted) {
       {"15", "", true, Rgb{}},
       {"0;15", black, false, Rgb{}},  // the terminal's answer wins
       {"15;0", WHITE, true, Rgb{}},
+      // A painted cell's black is the palette's colour 0: xterm.js's, foot's.
+      {nullptr, WHITE + "\x1b]4;0;rgb:2e2e/3434/3636\x1b\\", true, Rgb{0x2e, 0x34, 0x36}},
+      {nullptr, "\x1b]4;0;rgb:2222/2222/2222\a" + WHITE, true, Rgb{0x22, 0x22, 0x22}},
+      {"15;0", "\x1b]4;0;rgb:22/22/22\a", false, std::nullopt},
+      {nullptr, black + "\x1b]4;0;rgb:2222/2222/2222\a", false, Rgb{}},
+      {nullptr, WHITE + "\x1b]4;1;rgb:2222/2222/2222\a", true, Rgb{}},  // not colour 0
+      {nullptr, WHITE + "\x1b]4;0;rgb:22/22\a", true, Rgb{}},
   };
   for (const Light& c : cases) {
     const std::string what = std::string(c.colours ? c.colours : "unset") + ", " +

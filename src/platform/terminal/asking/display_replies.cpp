@@ -96,9 +96,12 @@ std::optional<std::uint8_t> colour_level(std::string_view digits) {
   return static_cast<std::uint8_t>((value * 255 + full / 2) / full);
 }
 
-// OSC 11 ; rgb:RRRR/GGGG/BBBB (or rgba: with a fourth level).
-std::optional<Rgb> background_report(std::string_view text) {
-  for (std::string_view prefix : {"11;rgb:", "11;rgba:"}) {
+// A colour report: `colour` (OSC 11's "11;", OSC 4's "4;0;" for colour 0),
+// then rgb:RRRR/GGGG/BBBB (or rgba: with a fourth level).
+std::optional<Rgb> colour_report(std::string_view text, std::string_view colour) {
+  if (!text.starts_with(colour)) return std::nullopt;
+  text.remove_prefix(colour.size());
+  for (std::string_view prefix : {"rgb:", "rgba:"}) {
     if (!text.starts_with(prefix)) continue;
     text.remove_prefix(prefix.size());
     std::uint8_t levels[3];
@@ -159,7 +162,8 @@ void take_string_reply(std::string_view body, DisplayReplies& replies) {
   if (body[0] == 'P' && text.starts_with(">|")) {
     replies.version = text.substr(2);
   } else if (body[0] == ']') {
-    if (const auto colour = background_report(text)) replies.background = colour;
+    if (const auto colour = colour_report(text, "11;")) replies.background = colour;
+    if (const auto colour = colour_report(text, "4;0;")) replies.palette_black = colour;
   } else if (body[0] == '_' && text.starts_with('G')) {
     const std::size_t payload = text.find(';');
     const std::string_view keys = text.substr(1, payload - 1);

@@ -1,7 +1,8 @@
 // The terminal's answers to the display queries sent at start, read out of
 // the keyboard's bytes: device attributes, the kitty graphics answer, the
 // terminal's name and version, its cell and text-area size in pixels, the
-// sixel geometry and colour registers, and its default background.
+// sixel geometry and colour registers, its default background and colour 0
+// of its palette.
 #pragma once
 
 #include <optional>
@@ -38,6 +39,7 @@ struct DisplayReplies {
   std::optional<PixelSize> sixel_geometry;
   std::optional<int> colour_registers;
   std::optional<Rgb> background;
+  std::optional<Rgb> palette_black;  // colour 0 of the palette, what SGR 40 paints
   bool operator==(const DisplayReplies&) const = default;
 };
 

@@ -73,7 +73,8 @@ struct PictureDisplay {
   // The largest sixel picture the terminal takes, where it told it.
   std::optional<PixelSize> sixel_limit;
   // The background the screen shows: the terminal's default as it told it,
-  // or black where the program paints its cells.
+  // or, where the program paints its cells, the terminal's black (its
+  // palette's colour 0).
   std::optional<Rgb> background;
   // The terminal's background is light: every cell the program draws gets a
   // black background and its own foreground, and the terminal's default
