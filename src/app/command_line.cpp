@@ -93,7 +93,7 @@ void usage_error() {
   new_line();
   print_text("　　　　　　　　　　　　　　　　　[ﾄﾞｯﾄ][誕生日]");
   cursor_on();
-  fatal_error("");
+  end_program();
 }
 
 std::string_view version_notice() {

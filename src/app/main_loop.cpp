@@ -84,7 +84,7 @@ void run_from_top() {
   print_text("★☆★☆　ま た ね　☆★☆★");
   locate(22, 1);
   cursor_on();
-  fatal_error("");
+  end_program();
 }
 
 }  // namespace

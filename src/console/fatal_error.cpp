@@ -9,6 +9,10 @@ void fatal_error(std::string_view message) {
   throw ProgramExit{1};
 }
 
+void end_program() {
+  fatal_error("");
+}
+
 void division_guard_failed() {
   fatal_error("ゼロで除算しました。");
 }

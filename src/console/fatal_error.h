@@ -14,6 +14,9 @@ struct ProgramExit {
 
 // Writes the message at the cursor, CR LF, BEL; ends with exit status 1.
 [[noreturn]] void fatal_error(std::string_view message);
+// The end after the farewell or the usage text: fatal_error with no message,
+// as every end of the program but the interrupt key goes through it.
+[[noreturn]] void end_program();
 
 // The guards' own endings.
 [[noreturn]] void division_guard_failed();

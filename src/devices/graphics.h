@@ -1,5 +1,6 @@
-// Requests to the graphics driver: each operation builds drawing elements and
-// passes them through software interrupt 0x92.
+// The program's side of the graphics driver: each operation builds drawing
+// elements and passes them through software interrupt 0x92 (the driver
+// itself stands outside the program; platform/graphics is its stand-in).
 #pragma once
 
 #include <cstdint>

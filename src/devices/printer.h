@@ -1,5 +1,7 @@
-// Requests to the printer service (software interrupts 0x95 and 0xAF) and the
-// one byte the program writes to the standard printer device itself.
+// The program's side of the printer service: requests through software
+// interrupts 0x95 and 0xAF, and the one byte the program writes to the
+// standard printer device itself (the service stands outside the program;
+// platform/printer is its stand-in).
 #pragma once
 
 #include <cstdint>
