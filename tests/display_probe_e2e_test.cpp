@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness/pseudo_terminal.h"
+#include "harness/session.h"
 #include "harness/timing.h"
 
 namespace {
@@ -295,6 +296,61 @@ TEST(DisplayProbeE2e, LateAnswersAreShownWhenTheyCome) {
     EXPECT_TRUE(p.pump("1956年 3月 1日(木) 生まれ", repaint)) << "the keys lost";
     p.signal(SIGTERM);
     EXPECT_EQ(p.finish(), 128 + SIGTERM);
+  }
+}
+
+// The text's encoding by the locale and by what the terminal does with ■'s
+// three UTF-8 bytes (how far the cursor goes): a UTF-8 terminal gets UTF-8
+// whatever the locale, a Shift-JIS locale CP932 without a question, a
+// single-byte terminal or one that does not answer CP932, as before.
+TEST(TextEncodingE2e, LocalesByTerminalBehaviours) {
+  struct Behaviour {
+    const char* what;
+    const char* square_report;  // after ■, from 3;1; none: no answer at all
+  };
+  const Behaviour behaviours[] = {
+      {"■ one column", "\x1b[3;2R"},
+      {"■ two columns", "\x1b[3;3R"},
+      {"a single-byte terminal", "\x1b[3;4R"},
+      {"no answer", nullptr},
+  };
+  struct Locale {
+    std::vector<std::string> variables;
+    const char* utf8;  // by behaviour, in the order above: 'u' UTF-8, 'c' CP932
+    bool asked;
+  };
+  const Locale locales[] = {
+      {{"LANG=C"}, "uucc", true},
+      {{"LANG=POSIX"}, "uucc", true},
+      {{"LANG=de_DE.ISO-8859-1"}, "uucc", true},  // a Latin-1 locale the system lacks
+      {{"LANG=C.UTF-8", "LC_ALL=C"}, "uucc", true},
+      {{"LC_CTYPE=C", "LANG=C.UTF-8"}, "uucc", true},
+      {{"LANG=C.UTF-8"}, "uuuu", true},
+      {{"LANG=ja_JP.SJIS"}, "cccc", false},  // a Shift-JIS locale the system lacks
+  };
+  const std::string text = "ｵﾌﾟｼｮﾝ => 24 25 30";
+  for (const Locale& l : locales) {
+    for (std::size_t b = 0; b < std::size(behaviours); ++b) {
+      const Behaviour& behaviour = behaviours[b];
+      SCOPED_TRACE(l.variables[0] + ", " + behaviour.what);
+      std::vector<std::string> environment = l.variables;
+      environment.insert(environment.end(), {"TERM=xterm-256color", "MDELAY=0"});
+      harness::PseudoTerminal t({TOV_BINARY, "24", "1956,3,1"}, environment);
+      if (l.asked) {
+        ASSERT_TRUE(
+            t.wait_for("\x1b"
+                       "8\x1b[J"));
+        if (behaviour.square_report != nullptr) {
+          t.send(std::string("\x1b[3;1R") + behaviour.square_report + "\x1b[?62;22c\x1b[3;1R");
+        }
+      }
+      const bool utf8 = l.utf8[b] == 'u';
+      ASSERT_TRUE(t.wait_for(utf8 ? text : harness::sj(text))) << testing::PrintToString(t.output);
+      EXPECT_EQ(t.output.find(utf8 ? harness::sj(text) : text), std::string::npos);
+      EXPECT_EQ(t.output.find("\x1b[6n") != std::string::npos, l.asked);
+      kill(t.pid(), SIGTERM);
+      t.wait_end();
+    }
   }
 }
 

@@ -265,6 +265,21 @@ TEST_F(TerminalTest, FarewellStaysOnRow10AndThePromptFollowsOnRow23) {
   }
 }
 
+// Under a plain locale (C, POSIX: no UTF-8 in it) tmux, which takes UTF-8,
+// still gets UTF-8: the title and the farewell as under a UTF-8 locale.
+TEST_F(TerminalTest, APlainLocaleInAUtf8TerminalGetsUtf8) {
+  for (const char* locale : {"C", "POSIX"}) {
+    SCOPED_TRACE(locale);
+    Terminal t("24 1956,3,1", 80, 25,
+               std::string("unset LC_ALL LC_CTYPE; export LANG=") + locale + "\n");
+    ASSERT_TRUE(t.wait_for(CONFIRMATION)) << t.shown();
+    expect_rows_match(t, *model_after("24 1956,3,1", ""), 25, 80);
+    t.keys("Escape");
+    ASSERT_TRUE(t.wait_for("PROMPT1"));
+    EXPECT_EQ(row_of(t.rows(), 10), std::string(24, ' ') + "★ ☆ ★ ☆   ま た ね  ☆ ★ ☆ ★");
+  }
+}
+
 TEST_F(TerminalTest, CtrlCEndsWithCaretCAndStatusZero) {
   for (const Background& b : BACKGROUNDS) {
     SCOPED_TRACE(b.what);

@@ -17,6 +17,7 @@
 #include "platform/cp932.h"
 #include "platform/printer/cups_printer.h"
 #include "platform/terminal/asking/display_probe.h"
+#include "platform/terminal/asking/text_encoding.h"
 #include "platform/terminal/modes/terminal_modes.h"
 
 namespace platform {
@@ -56,11 +57,6 @@ std::int64_t monotonic_ms() {
       .count();
 }
 
-bool locale_is_utf8() {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && std::string_view(codeset) == "UTF-8";
-}
-
 std::optional<std::string> environment_variable(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
   if (value == nullptr) return std::nullopt;
@@ -73,31 +69,50 @@ WindowSize window_size() {
   return {size.ws_row, size.ws_col, {size.ws_xpixel, size.ws_ypixel}};
 }
 
-// Locale, raw keyboard, signal handlers and, on a UTF-8 terminal, the width
-// it gives ambiguous-width characters and the way it shows the graphics plane.
+// The locale's character set: its codeset where the system has the locale,
+// else what its name (LC_ALL, LC_CTYPE, LANG) says.
+LocaleCharset locale_charset(bool installed) {
+  if (installed) return codeset_charset(nl_langinfo(CODESET));
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const std::optional<std::string> value = environment_variable(name);
+    if (value && !value->empty()) return locale_name_charset(*value);
+  }
+  return LocaleCharset::OTHER;
+}
+
+// Locale, raw keyboard, signal handlers and, on a terminal that takes UTF-8,
+// the width it gives ambiguous-width characters and the way it shows the
+// graphics plane. Under a locale that is neither UTF-8 nor Shift-JIS the
+// terminal's answers tell whether it takes UTF-8.
 TerminalStart start_terminal() {
   // The character set and the system's messages are all the program takes
   // from the locale; loading the rest of it costs a tenth of the start.
-  std::setlocale(LC_CTYPE, "");
+  const LocaleCharset locale = locale_charset(std::setlocale(LC_CTYPE, "") != nullptr);
   std::setlocale(LC_MESSAGES, "");
   TerminalStart start;
-  start.utf8_locale = locale_is_utf8();
-  start.composed = start.utf8_locale && isatty(STDOUT_FILENO);
-  terminal_modes::install_signal_handlers(start.composed);
+  const bool terminal = isatty(STDOUT_FILENO) != 0;
+  const bool asked = encoding_asked(locale, terminal);
+  start.utf8 = utf8_text(locale, terminal, std::nullopt);
+  start.composed = start.utf8 && terminal;
+  terminal_modes::install_signal_handlers(start.composed || asked);
   start.keyboard_terminal = terminal_modes::enter_raw_mode(STDIN_FILENO);
-  if (start.composed) {
-    start.settings = display_settings(environment_variable);
-    start.complaint = start.settings.complaint;
-    if (start.keyboard_terminal) {
-      start.replies = ask_terminal(STDIN_FILENO, STDOUT_FILENO, PROBE_TIMEOUT_MS,
-                                   start.settings.kitty_query, start.typed_ahead);
-      start.width = square_width(start.replies);
-      start.answers_owed = !start.replies.finished;
-      if (start.replies.reports_owed > 0) start.owed_reply = 'R';
-    }
-    start.display = choose_display(start.replies, window_size(), start.settings);
-    terminal_modes::set_farewell(INLINE_FAREWELL);
+  if (!start.composed && !(asked && start.keyboard_terminal)) return start;
+  start.settings = display_settings(environment_variable);
+  if (start.keyboard_terminal) {
+    start.replies = ask_terminal(STDIN_FILENO, STDOUT_FILENO, PROBE_TIMEOUT_MS,
+                                 start.settings.kitty_query, start.typed_ahead);
+    if (start.replies.reports_owed > 0) start.owed_reply = 'R';
   }
+  if (asked) {
+    start.utf8 = utf8_text(locale, terminal, square_columns(start.replies));
+    start.composed = start.utf8;
+    if (!start.composed) return start;
+  }
+  start.complaint = start.settings.complaint;
+  start.width = square_width(start.replies);
+  start.answers_owed = start.keyboard_terminal && !start.replies.finished;
+  start.display = choose_display(start.replies, window_size(), start.settings);
+  terminal_modes::set_farewell(INLINE_FAREWELL);
   return start;
 }
 
@@ -177,7 +192,7 @@ std::string RealMachine::command_tail() {
     if (!tail.empty()) tail.push_back(' ');
     tail.append(a);
   }
-  return start_.utf8_locale ? utf8_to_cp932(tail) : tail;
+  return start_.utf8 ? utf8_to_cp932(tail) : tail;
 }
 
 std::optional<std::string> RealMachine::environment(std::string_view name) {

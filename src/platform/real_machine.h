@@ -1,11 +1,13 @@
 // The machine of a real process: standard input and output, the clock, the
 // environment, and the stand-ins for the graphics driver and printer.
 //
-// On a UTF-8 terminal the console is shown composed: the program's text until
-// its first clear goes inline at the terminal's cursor, and from then on each
-// moment the program waits, sleeps or ends sends a frame of what changed.
-// Anywhere else (a file, a pipe, another character set) the program's own
-// byte stream is written unchanged, at those same moments. Input that never
+// On a UTF-8 terminal (under a UTF-8 locale, or under one that is neither
+// UTF-8 nor Shift-JIS where the terminal takes UTF-8) the console is shown
+// composed: the program's text until its first clear goes inline at the
+// terminal's cursor, and from then on each moment the program waits, sleeps
+// or ends sends a frame of what changed. Anywhere else (a file, a pipe, a
+// Shift-JIS locale, a single-byte terminal) the program's own byte stream is
+// written unchanged, at those same moments. Input that never
 // lets the program wait still gets its output shown, every 64 KiB or 4096 keys.
 #pragma once
 
@@ -31,7 +33,8 @@ class CupsPrinter;
 
 // What the start found out about the terminal.
 struct TerminalStart {
-  bool utf8_locale = false;
+  // The text goes to the terminal as UTF-8 (and keys come as UTF-8).
+  bool utf8 = false;
   bool composed = false;
   bool keyboard_terminal = false;  // standard input is a terminal, in raw mode
   AmbiguousWidth width = AmbiguousWidth::UNKNOWN;
@@ -111,7 +114,7 @@ class RealMachine : public Machine {
   bool owned_ = false;          // the program has cleared the screen: frames show it
   std::size_t held_bytes_ = 0;  // console bytes written since the last frame
   int polls_held_ = 0;          // keys polled since the last frame
-  KeyDecoder keys_{start_.utf8_locale};
+  KeyDecoder keys_{start_.utf8};
   std::int64_t reply_deadline_ms_ = 0;  // on the monotonic clock
   bool keyboard_ended_ = false;
   bool interrupt_key_enabled_ = false;

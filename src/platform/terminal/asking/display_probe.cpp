@@ -194,18 +194,18 @@ DisplayReplies ask_terminal(int in_fd, int out_fd, int timeout_ms, bool kitty_qu
   return replies;
 }
 
-AmbiguousWidth square_width(const DisplayReplies& replies) {
+std::optional<int> square_columns(const DisplayReplies& replies) {
   if (replies.reports.size() < 2 || replies.reports[1].row != replies.reports[0].row) {
-    return AmbiguousWidth::UNKNOWN;
+    return std::nullopt;
   }
-  switch (replies.reports[1].column - replies.reports[0].column) {
-    case 1:
-      return AmbiguousWidth::NARROW;
-    case 2:
-      return AmbiguousWidth::WIDE;
-    default:
-      return AmbiguousWidth::UNKNOWN;
-  }
+  return replies.reports[1].column - replies.reports[0].column;
+}
+
+AmbiguousWidth square_width(const DisplayReplies& replies) {
+  const std::optional<int> columns = square_columns(replies);
+  if (columns == 1) return AmbiguousWidth::NARROW;
+  if (columns == 2) return AmbiguousWidth::WIDE;
+  return AmbiguousWidth::UNKNOWN;
 }
 
 PictureDisplay choose_display(const DisplayReplies& answered, const WindowSize& size,

@@ -72,7 +72,10 @@ std::string start_queries(bool kitty_query);
 DisplayReplies ask_terminal(int in_fd, int out_fd, int timeout_ms, bool kitty_query,
                             std::string& typed_ahead);
 
-// How wide the terminal drew ■, from the first two cursor reports.
+// How many columns on the cursor went for ■, from the first two cursor
+// reports: none where they did not come or the cursor changed rows.
+std::optional<int> square_columns(const DisplayReplies& replies);
+// How wide the terminal drew ■: one column, two, or unknown.
 AmbiguousWidth square_width(const DisplayReplies& replies);
 
 // The display for these replies: kitty for kitty 0.28 and later and Ghostty,
