@@ -271,7 +271,8 @@ TEST_F(TerminalTest, APlainLocaleInAUtf8TerminalGetsUtf8) {
   for (const char* locale : {"C", "POSIX"}) {
     SCOPED_TRACE(locale);
     Terminal t("24 1956,3,1", 80, 25,
-               std::string("unset LC_ALL LC_CTYPE; export LANG=") + locale + "\n");
+               std::string("export COLORFGBG='15;0'; unset LC_ALL LC_CTYPE; export LANG=") +
+                   locale + "\n");
     ASSERT_TRUE(t.wait_for(CONFIRMATION)) << t.shown();
     expect_rows_match(t, *model_after("24 1956,3,1", ""), 25, 80);
     t.keys("Escape");
