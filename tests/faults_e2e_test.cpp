@@ -301,6 +301,16 @@ TEST_F(Faults, ResizedTo20x5AndBackRepaintsAndGoesOn) {
   }
 }
 
+// Permissions do not stop the superuser: a wrapper that runs tov as nobody
+// instead; empty without setpriv, or where nobody cannot run the build's tov
+// (a build in a private folder such as /root).
+std::string as_nobody() {
+  const std::string wrapper = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  if (!harness::installed("setpriv")) return "";
+  const std::string test = wrapper + " test -x " + quoted(TOV_BINARY);
+  return std::system(test.c_str()) == 0 ? wrapper : "";
+}
+
 // Printing one page (the key "1" at the paper prompt) where the page cannot be
 // written: the bell, no file, the chart screen back, and at the end a line
 // that gives the reason.
@@ -323,11 +333,10 @@ void expect_print_refused(TovRun& run, const std::string& reason) {
 
 TEST_F(Faults, ReadOnlyDirectoryDuringAPrint) {
   const std::string untouched = untouched_flags();
-  // Permissions do not stop the superuser: tov then runs as nobody.
   std::string wrapper;
   if (::geteuid() == 0) {
-    if (!harness::installed("setpriv")) GTEST_SKIP() << "running as root without setpriv";
-    wrapper = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    wrapper = as_nobody();
+    if (wrapper.empty()) GTEST_SKIP() << "running as root, and nobody cannot run " << TOV_BINARY;
   }
   TovRun run("24 1956,3,1", "", wrapper);
   fs::permissions(run.work(), fs::perms::owner_read | fs::perms::owner_exec |
@@ -451,10 +460,9 @@ TEST_F(Faults, TheEndTellsWhereThePagesWent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string wrapper;
-    // Permissions do not stop the superuser: tov then runs as nobody.
     if (c.setup == READ_ONLY && ::geteuid() == 0) {
-      if (!harness::installed("setpriv")) continue;
-      wrapper = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+      wrapper = as_nobody();
+      if (wrapper.empty()) continue;
     }
     if (c.setup == STARTED_REMOVED) {
       wrapper = "sh -c 'mkdir ../gone && cd ../gone && rmdir ../gone && exec \"$@\"' sh";
