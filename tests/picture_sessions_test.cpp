@@ -14,6 +14,7 @@
 #include "harness/session.h"
 #include "platform/image/png_file.h"
 #include "platform/image/screen_image.h"
+#include "platform/terminal/asking/display_probe.h"
 #include "platform/terminal/terminal_renderer.h"
 
 namespace {
@@ -159,6 +160,54 @@ TEST(PictureSessions, TheTerminalShowsTheScreenImage) {
       {"sixel, white terminal", platform::PictureKind::SIXEL, "1956,3,1", nullptr, true},
   };
   for (const Display& d : displays) run_session_in(d);
+}
+
+// xterm.js's cells of a fractional width, as it answers at each font size
+// (the widths measured, the height as measured at 15 px): the program
+// chooses sixel from the answers, and every picture of a whole session
+// spans the 80 columns to the pixel and ends on a row's edge.
+TEST(PictureSessions, PicturesCoverXtermJsCellsOfFractionalWidth) {
+  struct Font {
+    int px;
+    int rounded;  // CSI 16 t
+    int area;     // CSI 14 t, the sixel geometry
+  };
+  const Font fonts[] = {{12, 7, 578},  {13, 8, 626},  {14, 8, 674}, {15, 9, 722},
+                        {16, 10, 771}, {17, 10, 819}, {18, 11, 867}};
+  for (const Font& f : fonts) {
+    SCOPED_TRACE(std::to_string(f.px) + " px");
+    const std::string area = std::to_string(f.area);
+    std::string answers = "\x1b[6;18;" + std::to_string(f.rounded) + "t\x1b[4;450;" + area +
+                          "t\x1b[?2;0;" + area + ";450S\x1b[?1;0;256S\x1b[?62;4;9;22c";
+    platform::DisplayReplies replies;
+    std::string keys;
+    platform::take_display_replies(answers, replies, keys);
+    const platform::PictureDisplay display = platform::choose_display(replies, {25, 80, {}}, {});
+    ASSERT_EQ(display.kind, platform::PictureKind::SIXEL);
+    // The terminal's own cells.
+    const platform::CellSize xterm_js_cell{platform::CellSpan(f.area, 80), 18};
+    platform::TestMachine m;
+    harness::prepare(m, {.command_tail = "1956,3,1",
+                         .script = title_chart_next_month_page(),
+                         .date = {2026, 3, 15, 1}});
+    platform::GlyphTable glyphs(platform::AmbiguousWidth::WIDE);
+    platform::TerminalRenderer renderer(glyphs);
+    renderer.set_picture_display(display);
+    renderer.repaint(25, 80);
+    std::optional<harness::GraphicsTerminal> terminal;
+    m.on_wait = [&](platform::TestMachine& machine) {
+      const platform::DotGeometry cell = platform::dot_geometry(machine.dot_mode);
+      if (!terminal) terminal.emplace(cell, platform::Rgb{}, xterm_js_cell);
+      renderer.set_cell_geometry(cell);
+      std::string out;
+      renderer.frame(machine.screen, machine.driver.plane(), false, out);
+      terminal->feed(out);
+      ASSERT_TRUE(terminal->faults().empty()) << terminal->faults().front();
+    };
+    harness::run(m);
+    ASSERT_TRUE(terminal);
+    EXPECT_GE(terminal->sixel_pictures(), 3);
+  }
 }
 
 }  // namespace

@@ -81,8 +81,12 @@ std::string cell_prefix(int row, int column, int foreground, bool reverse) {
 
 }  // namespace
 
-GraphicsTerminal::GraphicsTerminal(platform::DotGeometry cell, platform::Rgb background)
-    : cell_(cell), background_(background) {
+GraphicsTerminal::GraphicsTerminal(platform::DotGeometry cell, platform::Rgb background,
+                                   std::optional<platform::CellSize> terminal_cell)
+    : cell_(cell),
+      background_(background),
+      pixels_(terminal_cell.value_or(platform::PixelSize{cell.cell_width, cell.cell_height})),
+      drawn_(!terminal_cell) {
   const auto pixels = static_cast<std::size_t>(SCREEN_COLUMNS * cell.cell_width) *
                       static_cast<std::size_t>(SCREEN_ROWS * cell.cell_height);
   sixel_pixels_.resize(pixels);
@@ -402,18 +406,26 @@ void GraphicsTerminal::sixel(const std::string& body) {
   } else if (row_ == 0) {
     fault("a sixel picture where the cursor is not known");
   } else {
-    const int left = (column_ - 1) * cell_.cell_width;
-    const int top = (row_ - 1) * cell_.cell_height;
-    if (top + height > (SCREEN_ROWS - 1) * cell_.cell_height) {
+    ++sixel_pictures_;
+    const platform::CellSpan across = pixels_.width;
+    const platform::CellSpan down = pixels_.height;
+    if (down.edge(row_ - 1) + height > down.edge(SCREEN_ROWS - 1)) {
       fault("a sixel picture on the last row, which scrolls the screen");
     }
     // Konsole resets the cells a picture covers in part, its last six-pixel
-    // band taken whole.
-    const int banded = (height + 5) / 6 * 6;
-    if ((top + banded) % cell_.cell_height != 0 || (left + width) % cell_.cell_width != 0) {
+    // band taken whole. The program's pictures span the screen's width.
+    const int bottom = down.edge(row_ - 1) + (height + 5) / 6 * 6;
+    int row = row_;
+    while (row < SCREEN_ROWS && down.edge(row) < bottom) ++row;
+    if (down.edge(row) != bottom ||
+        across.edge(column_ - 1) + width != across.edge(SCREEN_COLUMNS)) {
       fault("a sixel picture that ends inside a cell, ",
             std::to_string(width) + " x " + std::to_string(height) + " pixels");
     }
+  }
+  if (SIXEL_SUCCEEDED(status) && row_ != 0 && drawn_) {
+    const int left = (column_ - 1) * cell_.cell_width;
+    const int top = (row_ - 1) * cell_.cell_height;
     const int screen_width = SCREEN_COLUMNS * cell_.cell_width;
     const int screen_height = SCREEN_ROWS * cell_.cell_height;
     for (int y = 0; y < height && top + y < screen_height; ++y) {

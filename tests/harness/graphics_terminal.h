@@ -19,13 +19,18 @@
 #include "platform/graphics/palette.h"
 #include "platform/image/rgb_image.h"
 #include "platform/screen_model.h"
+#include "platform/terminal/displays/picture_display.h"
 
 namespace harness {
 
 class GraphicsTerminal {
  public:
-  // Cells of `cell` pixels on a default background of `background`.
-  explicit GraphicsTerminal(platform::DotGeometry cell, platform::Rgb background = {});
+  // Cells of `cell` pixels on a default background of `background`. Where
+  // `pixels` are given, the terminal's cells have those (fractional, as
+  // xterm.js lays them out): sixel pictures are checked against them, and
+  // not drawn.
+  explicit GraphicsTerminal(platform::DotGeometry cell, platform::Rgb background = {},
+                            std::optional<platform::CellSize> pixels = std::nullopt);
 
   void feed(std::string_view bytes);
 
@@ -48,6 +53,8 @@ class GraphicsTerminal {
   bool default_rendition() const { return foreground_ == 0 && !reverse_ && !black_; }
   // The cursor's row; past the last row when a line feed took it below.
   int cursor_row() const { return row_; }
+  // The sixel pictures taken.
+  int sixel_pictures() const { return sixel_pictures_; }
   // The kitty images held and the places they are shown.
   std::size_t kitty_images() const { return images_.size(); }
   std::size_t kitty_placements() const { return placements_.size(); }
@@ -90,6 +97,9 @@ class GraphicsTerminal {
 
   platform::DotGeometry cell_;
   platform::Rgb background_;
+  platform::CellSize pixels_;  // of a cell, in the terminal's pixels
+  bool drawn_;                 // as many as the cell's dots: sixel pictures are drawn
+  int sixel_pictures_ = 0;
   platform::ScreenModel text_;
   int row_ = 1, column_ = 1;  // 0 where unknown, after a sixel picture
   std::pair<int, int> saved_{1, 1};
