@@ -121,14 +121,15 @@ void run_session_in(const Display& display) {
     ASSERT_TRUE(terminal->faults().empty()) << terminal->faults().front();
     platform::ImageResult shown = terminal->image();
     ASSERT_TRUE(shown.ok());
+    // The terminal holds the screen's text, also in the cells under a sixel
+    // picture, which some terminals keep (xterm.js).
+    for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
+      ASSERT_EQ(shown_row(terminal->text(), row), shown_row(machine.screen, row)) << "row " << row;
+    }
     if (display.kind == platform::PictureKind::SIXEL) {
       // A sixel colour is a percentage: 205 comes back as 204.
       EXPECT_EQ(difference(shown.image, sixel_screen(machine, cell), 2), "");
     } else {
-      for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
-        ASSERT_EQ(shown_row(terminal->text(), row), shown_row(machine.screen, row))
-            << "row " << row;
-      }
       const platform::ImageResult expected = harness::screen_image(machine);
       ASSERT_TRUE(expected.ok());
       EXPECT_EQ(difference(shown.image, expected.image, 0), "");

@@ -291,6 +291,26 @@ TextGrid TerminalRenderer::text_grid() const {
   return grid;
 }
 
+// Some terminals keep the text of the cells a sixel picture is drawn over
+// (xterm.js: in its buffer, and as slivers beside the picture): the rows a
+// picture overwrites are erased before it, where they show anything. Their
+// text is drawn again after it.
+std::string TerminalRenderer::erase_under_pictures(const PicturesSent& sent) const {
+  std::string out;
+  Rendition rendition = terminal_.rendition;
+  for (int row = 1; row <= rows_; ++row) {
+    if (!sent.overwritten[static_cast<std::size_t>(row)]) continue;
+    const auto first = terminal_.shown.begin() + static_cast<std::ptrdiff_t>(index(row, 1));
+    if (std::all_of(first, first + columns_, [](const Shown& s) { return s == Shown{}; })) {
+      continue;
+    }
+    change_rendition(out, rendition, Rendition{.black = display_.painted}, false);
+    out += cursor_position(row, 1) + "\x1b[" + std::to_string(columns_) + "X";
+  }
+  change_rendition(out, rendition, terminal_.rendition, true);
+  return out;
+}
+
 void TerminalRenderer::take_pictures_sent(const PicturesSent& sent) {
   if (!sent.any) return;
   picture_sent_ = true;
@@ -343,7 +363,10 @@ void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& pla
   // Before the pictures: a smeared cell over sixel dots is mended by its band.
   mark_smeared_neighbours();
   const bool plane_new = picture_generation_ != plane.generation();
-  take_pictures_sent(plane_display_->send(plane, plane_new, text_grid(), out));
+  const std::size_t pictures_start = out.size();
+  const PicturesSent sent = plane_display_->send(plane, plane_new, text_grid(), out);
+  out.insert(pictures_start, erase_under_pictures(sent));
+  take_pictures_sent(sent);
   picture_generation_ = plane.generation();
   count_changes();
   // Two orders of drawing; the shorter is sent.

@@ -95,6 +95,7 @@ class TerminalRenderer {
   void count_changes();
   bool picture_covers_blank(int row, int column) const;
   TextGrid text_grid() const;
+  std::string erase_under_pictures(const PicturesSent& sent) const;
   void take_pictures_sent(const PicturesSent& sent);
   int last_row_shown() const;
 
