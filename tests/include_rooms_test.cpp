@@ -2,6 +2,7 @@
 // includes that run back up, or beside, are found; those that run down pass.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -91,5 +92,48 @@ TEST_P(IncludeRooms, FindsTheIncludesThatRunUpOrBeside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OneInclude, IncludeRooms, testing::ValuesIn(CASES));
+
+// A description of the rooms must list each room after those it stands on:
+// one with a circle, or a room on itself, is refused before any file is read.
+struct DescriptionCase {
+  const char* text;
+  const char* refusal;  // empty when the description is sound
+};
+
+std::ostream& operator<<(std::ostream& os, const DescriptionCase& c) {
+  return os << c.text;
+}
+
+const DescriptionCase DESCRIPTIONS[] = {
+    {"core:\nconsole: core\n", ""},
+    {"# the ground floor\ncore:\n\nconsole: core  # on it\n", ""},
+    {"console: core\ncore:\n", "console stands on core, which is not described before it"},
+    {"core: console\nconsole: core\n", "core stands on console, which is not described before it"},
+    {"core: core\n", "core stands on core, which is not described before it"},
+    {"core:\ncore:\n", "core is described twice"},
+    {"core\n", "cannot read 'core'"},
+};
+
+class RoomsDescription : public testing::TestWithParam<DescriptionCase> {};
+
+TEST_P(RoomsDescription, ListsEachRoomAfterThoseItStandsOn) {
+  const DescriptionCase& c = GetParam();
+  harness::ScratchDirectory scratch;
+  const std::filesystem::path src = scratch.path() / "src";
+  std::filesystem::create_directories(src / "console");
+  std::ofstream(src / "console" / "keyboard.cpp") << "#include \"core/program_state.h\"\n";
+  const std::filesystem::path description = scratch.path() / "rooms.txt";
+  std::ofstream(description) << c.text;
+  const std::string report = harness::output_of(
+      "bash " TOV_SOURCE_DIR "/scripts/check-rooms " + harness::quoted(src.string()) + " " +
+      harness::quoted(description.string()) + " 2>&1; echo status $?");
+  if (*c.refusal == '\0') {
+    EXPECT_EQ(report, "status 0\n");
+  } else {
+    EXPECT_EQ(report, description.string() + ": " + c.refusal + "\nstatus 2\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptions, RoomsDescription, testing::ValuesIn(DESCRIPTIONS));
 
 }  // namespace
