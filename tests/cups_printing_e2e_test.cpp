@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +24,7 @@
 #include "harness/pdf_sheets.h"
 #include "harness/shell.h"
 #include "harness/silent_server.h"
+#include "harness/timing.h"
 
 namespace {
 
@@ -281,6 +283,60 @@ TEST_F(CupsPrinting, ARunIsPrintedOnlyWhenTheServerConfirmsItsDocument) {
     EXPECT_LT(run.errors.find(c.told), run.errors.find('\n')) << run.errors;
     EXPECT_EQ(run.errors.find("Success"), std::string::npos) << run.errors;
   }
+}
+
+// After a run for a queue, with the printing module loaded, SIGPIPE is still
+// the program's: a reader of its output that goes away ends it, as does
+// kill -PIPE, as they do without a queue (the print library, left to itself,
+// ignores the signal for the whole process). Standard output is a pipe; the
+// run of two months is made at 5 s, the chart then goes a month ahead every
+// quarter second until 15 s, and at 7 s the reader goes or the signal comes.
+TEST_F(CupsPrinting, AReaderThatGoesAwayEndsTheProgramWithOrWithoutAQueue) {
+  const harness::IppServer server({});
+  ASSERT_TRUE(server.listening());
+  struct Case {
+    const char* name;
+    bool queue;
+    bool killed;  // kill -PIPE; else the reader goes
+  };
+  const Case cases[] = {
+      {"reader gone, no queue", false, false},
+      {"reader gone, a queue", true, false},
+      {"kill -PIPE, no queue", false, true},
+      {"kill -PIPE, a queue", true, true},
+  };
+  harness::ScratchDirectory scratch;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path directory = scratch.path() / c.name / "work";
+    fs::create_directories(directory);
+    const std::string signal = c.killed ? "kill -PIPE $(cat ../tov.pid)" : "true";
+    const std::string keys =
+        "sleep 1; printf '\\r'; sleep 1; printf '\\r'; sleep 1; printf '\\t'; sleep 1;"
+        " printf '\\r'; sleep 1; printf '2'; i=0; while [ $i -lt 40 ]; do sleep 0.25;"
+        " printf ' '; i=$((i + 1)); if [ $i -eq 8 ]; then " +
+        signal + "; fi; done";
+    const std::string environment =
+        c.queue ? "CUPS_SERVER=" + server.address() + " TOV_PRINTER=" + harness::IppServer::QUEUE
+                : "";
+    const std::string reader = c.killed ? "cat > /dev/null" : "timeout 7 cat > /dev/null";
+    const std::string command =
+        "cd " + quoted(directory.string()) + " && (" + keys +
+        ") 2> /dev/null | { sh -c 'echo $$ > ../tov.pid; exec \"$@\"' tov env " + environment +
+        " MDELAY=0 " + TOV_BINARY + " 24 1956,3,1 2> ../err; echo $? > ../status; } | " + reader;
+    const auto start = std::chrono::steady_clock::now();
+    std::system(command.c_str());
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(std::atoi(read_file(directory / ".." / "status").c_str()), 128 + SIGPIPE);
+    if (c.queue) {
+      EXPECT_EQ(read_file(directory / ".." / "err"), "");  // the run printed
+    }
+    // Within a few of the chart's steps after 7 s, not when the keys end.
+    if (harness::TIMES_CHECKED) {
+      EXPECT_LT(took, 10s);
+    }
+  }
+  EXPECT_EQ(server.documents_whole(), 2);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/printer/cups_queue.h"
 
 #include <cups/cups.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <cstring>
@@ -56,8 +57,23 @@ const char* no_password(const char*, http_t*, const char*, const char*, void*) {
   return nullptr;
 }
 
-// Sets libcups up for a job on the calling thread.
+// Sets libcups up for a job on the calling thread. Its own set-up ignores
+// SIGPIPE for the whole process, so that its writes to a server that has
+// gone fail instead; that would also keep a reader of the program's output
+// that has gone from ending the program. The program's disposition is given
+// back, and SIGPIPE held off on this thread alone, where libcups writes.
 void set_up_library() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction program {};
+    sigaction(SIGPIPE, nullptr, &program);
+    httpInitialize();
+    sigaction(SIGPIPE, &program, nullptr);
+  });
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   // The callback, like the library's last error, is the thread's own.
   cupsSetPasswordCB2(no_password, nullptr);
   password_asked = false;

@@ -2,7 +2,7 @@
 // size, the document made for it, the job created and the document sent,
 // each step bounded in time. The first steps, up to the paper size, may be
 // taken beforehand, while the run's pages are still being made. libcups is
-// never let prompt for a password.
+// never let prompt for a password, and leaves SIGPIPE as the program has it.
 #pragma once
 
 #include <atomic>
