@@ -45,12 +45,12 @@ std::string contents(const fs::path& path) {
 
 // What the screen showed when a copy was finished.
 struct Copy {
-  std::string header;    // row 1 up to the legend, trimmed
-  std::string info_row;  // row 16, trimmed
-  std::string day_30;    // row 7, columns 76 and 77
-  std::string box_rows;  // rows 17 to 23, trimmed and joined
-  int ticks = 0;         // vertical lines in the frame colour since the last clear
-  RgbImage image;        // the screen in paper colours, cropped as requested
+  std::string header;      // row 1 up to the legend, trimmed
+  std::string info_row;    // row 16, trimmed
+  std::string day_30;      // row 7, columns 76 and 77
+  std::string box_rows{};  // rows 17 to 23, trimmed and joined
+  int ticks = 0;           // vertical lines in the frame colour since the last clear
+  RgbImage image{};        // the screen in paper colours, cropped as requested
 };
 
 // A whole session whose printer calls also go to a printer service writing
@@ -80,8 +80,9 @@ class PrintSession {
     const platform::PrinterCall& call = t.printer.back();
     if (call.kind == platform::PrinterCall::INTERRUPT && call.function == 1) request_ = call.block;
     if (call.kind != platform::PrinterCall::INTERRUPT || call.function != 2) return;
-    Copy c{trimmed(t.screen.text(1, 1, 45)), trimmed(t.screen.text(16, 1, 80)),
-           t.screen.text(7, 76, 77)};
+    Copy c{.header = trimmed(t.screen.text(1, 1, 45)),
+           .info_row = trimmed(t.screen.text(16, 1, 80)),
+           .day_30 = t.screen.text(7, 76, 77)};
     for (int row = 17; row <= 23; ++row) c.box_rows += trimmed(t.screen.text(row, 1, 80));
     for (const harness::Drawing& d : harness::drawings(t)) {
       if (d.what == "clear") c.ticks = 0;

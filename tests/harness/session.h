@@ -36,8 +36,8 @@ class Script {
 };
 
 struct Setup {
-  std::string command_tail;  // UTF-8, converted like a terminal's arguments
-  Script script;
+  std::string command_tail{};  // UTF-8, converted like a terminal's arguments
+  Script script{};
   platform::SystemDate date{2026, 12, 21, 2};
   std::vector<std::pair<std::string, std::string>> env{{"MDELAY", "0"}};
 };

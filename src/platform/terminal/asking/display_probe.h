@@ -29,13 +29,13 @@ struct DisplaySettings {
   // console, which prints it).
   bool kitty_query = true;
   // TOV_GRAPHICS=kitty|sixel|braille; unset or "auto": the terminal decides.
-  std::optional<PictureKind> forced;
+  std::optional<PictureKind> forced{};
   // TOV_GRAPHICS held something else: the message to show.
-  std::string complaint;
+  std::string complaint{};
   // Whether the background COLORFGBG names (its last field, a colour number
   // 0 to 15) is light: the guess where the terminal does not tell its
   // background.
-  std::optional<bool> light_background;
+  std::optional<bool> light_background{};
 };
 DisplaySettings display_settings(const Environment& environment);
 

@@ -138,7 +138,8 @@ TEST(DisplayProbe, RepliesOfRealTerminalsChooseTheDisplay) {
   };
   for (const Case& c : cases) {
     // COLORFGBG names a dark background: what is painted is a test of its own.
-    const DisplaySettings settings{c.multiplexer, !c.multiplexer, std::nullopt, "", false};
+    const DisplaySettings settings{
+        .multiplexer = c.multiplexer, .kitty_query = !c.multiplexer, .light_background = false};
     DisplayReplies whole;
     std::string input = c.replies;
     std::string keys;

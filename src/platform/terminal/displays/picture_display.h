@@ -69,13 +69,13 @@ struct CellSize {
 struct PictureDisplay {
   PictureKind kind = PictureKind::BRAILLE;
   // One text cell in pixels, where the terminal told it (sixel mode needs it).
-  std::optional<CellSize> cell;
+  std::optional<CellSize> cell{};
   // The largest sixel picture the terminal takes, where it told it.
-  std::optional<PixelSize> sixel_limit;
+  std::optional<PixelSize> sixel_limit{};
   // The background the screen shows: the terminal's default as it told it,
   // or, where the program paints its cells, the terminal's black (its
   // palette's colour 0).
-  std::optional<Rgb> background;
+  std::optional<Rgb> background{};
   // The terminal's background is light: every cell the program draws gets a
   // black background and its own foreground, and the terminal's default
   // colours are left as they are.
