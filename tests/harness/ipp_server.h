@@ -31,7 +31,7 @@ class IppServer {
   struct Behaviour {
     Document document = Document::ANSWERED;
     std::size_t reset_at = 0;
-    std::string status_message;
+    std::string status_message{};
     // Every request answered 401 with WWW-Authenticate: Basic.
     bool password = false;
   };
