@@ -12,6 +12,7 @@
 #include "harness/graphics_terminal.h"
 #include "harness/screenshot.h"
 #include "harness/session.h"
+#include "harness/xterm_js.h"
 #include "platform/image/png_file.h"
 #include "platform/image/screen_image.h"
 #include "platform/terminal/asking/display_probe.h"
@@ -163,30 +164,21 @@ TEST(PictureSessions, TheTerminalShowsTheScreenImage) {
   for (const Display& d : displays) run_session_in(d);
 }
 
-// xterm.js's cells of a fractional width, as it answers at each font size
-// (the widths measured, the height as measured at 15 px): the program
-// chooses sixel from the answers, and every picture of a whole session
-// spans the 80 columns to the pixel and ends on a row's edge.
+// xterm.js's cells of a fractional width, as it answers at each font size:
+// the program chooses sixel from the answers, and every picture of a whole
+// session spans the 80 columns to the pixel and ends on a row's edge.
 TEST(PictureSessions, PicturesCoverXtermJsCellsOfFractionalWidth) {
-  struct Font {
-    int px;
-    int rounded;  // CSI 16 t
-    int area;     // CSI 14 t, the sixel geometry
-  };
-  const Font fonts[] = {{12, 7, 578},  {13, 8, 626},  {14, 8, 674}, {15, 9, 722},
-                        {16, 10, 771}, {17, 10, 819}, {18, 11, 867}};
-  for (const Font& f : fonts) {
+  for (const harness::XtermJsFont& f : harness::XTERM_JS_FONTS) {
     SCOPED_TRACE(std::to_string(f.px) + " px");
-    const std::string area = std::to_string(f.area);
-    std::string answers = "\x1b[6;18;" + std::to_string(f.rounded) + "t\x1b[4;450;" + area +
-                          "t\x1b[?2;0;" + area + ";450S\x1b[?1;0;256S\x1b[?62;4;9;22c";
+    std::string answers = harness::xterm_js_answers(f);
     platform::DisplayReplies replies;
     std::string keys;
     platform::take_display_replies(answers, replies, keys);
     const platform::PictureDisplay display = platform::choose_display(replies, {25, 80, {}}, {});
     ASSERT_EQ(display.kind, platform::PictureKind::SIXEL);
     // The terminal's own cells.
-    const platform::CellSize xterm_js_cell{platform::CellSpan(f.area, 80), 18};
+    const platform::CellSize xterm_js_cell{platform::CellSpan(f.area, 80),
+                                           harness::XTERM_JS_ROW_PIXELS};
     platform::TestMachine m;
     harness::prepare(m, {.command_tail = "1956,3,1",
                          .script = title_chart_next_month_page(),

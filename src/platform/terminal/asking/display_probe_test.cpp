@@ -6,6 +6,7 @@
 #include <map>
 
 #include "harness/fake_terminal.h"
+#include "harness/xterm_js.h"
 
 namespace platform {
 namespace {
@@ -161,22 +162,12 @@ TEST(DisplayProbe, RepliesOfRealTerminalsChooseTheDisplay) {
 
 // xterm.js's DOM renderer lays out cells of a fractional width, which CSI 16 t
 // rounds; CSI 14 t and the sixel geometry tell the text area exactly. The
-// widths as measured at each font size (12 to 18 px), the height as measured
-// at 15 px. The picture spans the text area, to the pixel.
+// picture spans the text area, to the pixel.
 TEST(DisplayProbe, FractionalCellsComeFromTheTextArea) {
-  struct Font {
-    int px;
-    int rounded;  // CSI 16 t
-    int area;     // CSI 14 t, the sixel geometry
-  };
-  const Font fonts[] = {{12, 7, 578},  {13, 8, 626},  {14, 8, 674}, {15, 9, 722},
-                        {16, 10, 771}, {17, 10, 819}, {18, 11, 867}};
   DisplaySettings dark;  // as COLORFGBG tells it: nothing painted
   dark.light_background = false;
-  for (const Font& f : fonts) {
-    const std::string area = std::to_string(f.area);
-    std::string input = "\x1b[6;18;" + std::to_string(f.rounded) + "t\x1b[4;450;" + area +
-                        "t\x1b[?2;0;" + area + ";450S\x1b[?1;0;256S\x1b[?62;4;9;22c";
+  for (const harness::XtermJsFont& f : harness::XTERM_JS_FONTS) {
+    std::string input = harness::xterm_js_answers(f);
     DisplayReplies replies;
     std::string keys;
     take_display_replies(input, replies, keys);
