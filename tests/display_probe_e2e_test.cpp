@@ -166,10 +166,11 @@ int kitty_picture_width(const std::string& output, std::size_t from) {
   return static_cast<int>(bytes[16] << 24 | bytes[17] << 16 | bytes[18] << 8 | bytes[19]);
 }
 
-// A usage error ends the program right after the start: the whole process's
-// time is the start's. A terminal that answers the cursor reports costs one
-// round trip, whatever else it answers; one that never answers costs one
-// bound of 200 ms, not one for each probe.
+// A usage error ends the program right after the start: the time until it
+// shows is the start's (the end may then wait a moment for answers owed). A
+// terminal that answers the cursor reports costs one round trip, whatever
+// else it answers; one that never answers costs one bound of 200 ms, not one
+// for each probe.
 // Each case takes the quickest of three runs: the machine's load only ever
 // adds to a start, a wait of the program's own is in every run.
 TEST(DisplayProbeE2e, StartUpCostOfTheDetection) {
@@ -189,10 +190,13 @@ TEST(DisplayProbeE2e, StartUpCostOfTheDetection) {
   for (const Case& c : cases) {
     long long took = 0;
     for (int run = 0; run < 3; ++run) {
+      const Clock::time_point started = Clock::now();
       PtyProgram p({"1956,13,1"}, c.answers);
+      p.pump("パラメータが異常です");  // or the end, if it comes first
+      const long long shown = ms(Clock::now() - started);
       EXPECT_EQ(p.finish(), 1) << c.what;
       EXPECT_NE(p.output().find("パラメータが異常です"), std::string::npos) << c.what;
-      took = run == 0 ? ms(p.took) : std::min(took, ms(p.took));
+      took = run == 0 ? shown : std::min(took, shown);
     }
     std::cout << c.what << ": " << took << " ms\n";
     if (c.at_least_ms == 0) at_once = took;

@@ -1,6 +1,7 @@
 // The real program's keyboard: input that never runs out, a terminal that
-// answers the start's queries late and in pieces, as over a slow link, and
-// characters that an input method sends in pieces.
+// answers the start's queries late and in pieces, as over a slow link (every
+// end takes the answers still owed), and characters that an input method
+// sends in pieces.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -19,6 +20,7 @@
 #include "harness/pseudo_terminal.h"
 #include "harness/session.h"
 #include "harness/shell.h"
+#include "platform/terminal/asking/display_probe.h"
 
 namespace {
 
@@ -215,6 +217,61 @@ TEST(SlowTerminal, EscWhileTheReportIsOwedEndsWithinTheBound) {
   t.send("\x1b");
   EXPECT_EQ(exit_code(t, 5s), 1);
   EXPECT_LT(Clock::now() - asked, 3500ms);
+}
+
+// At every end while the terminal still owes answers (the start's, which
+// the start stopped waiting for, or the cell size asked again after a resize
+// in sixel or kitty mode), the end waits a moment for them and takes them:
+// nothing is left for the shell to read as typed, and the terminal's modes
+// are as they were.
+TEST(SlowTerminal, EveryEndTakesTheAnswersStillOwed) {
+  const std::string display = "\x1b[?62;4c\x1b[3;1R";  // the attributes, the last report
+  const std::string cell_size = "\x1b[6;16;8t\x1b[?62;4c";
+  struct Case {
+    const char* what;
+    const char* graphics;  // TOV_GRAPHICS
+    std::string at_once;   // answered at once to the start's queries
+    bool resize;           // then resized, which asks the cell size
+    int signal;            // the end: this signal, or 0 for Ctrl-C
+    std::string late;      // answered 300 ms after the end began
+    int status;
+  };
+  const Case cases[] = {
+      {"Ctrl-C during the start's queries", "auto", "", false, 0, WIDTH_ANSWERED + display, 0},
+      {"Ctrl-C while the display's answers are owed", "auto", WIDTH_ANSWERED, false, 0, display, 0},
+      {"Ctrl-C after a resize in sixel mode", "sixel", WIDTH_ANSWERED + display, true, 0, cell_size,
+       0},
+      {"SIGTERM after a resize in sixel mode", "sixel", WIDTH_ANSWERED + display, true, SIGTERM,
+       cell_size, 128 + SIGTERM},
+      {"Ctrl-C after a resize in kitty mode", "kitty", WIDTH_ANSWERED + display, true, 0, cell_size,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> environment = ENVIRONMENT;
+    environment.push_back(std::string("TOV_GRAPHICS=") + c.graphics);
+    harness::PseudoTerminal t({TOV_BINARY, "24", "1956,3,1"}, environment);
+    ASSERT_TRUE(t.wait_for(QUERIES_WRITTEN));
+    if (!c.at_once.empty()) t.send(c.at_once);
+    if (c.resize) {
+      ASSERT_TRUE(t.wait_for(CONFIRMATION));
+      ASSERT_TRUE(t.wait_quiet(100ms));
+      const std::size_t before = t.output.size();
+      t.resize(80, 24);
+      ASSERT_TRUE(t.wait_for(platform::CELL_SIZE_QUERIES, before)) << "the cell size is not asked";
+    }
+    if (c.signal != 0) {
+      ASSERT_EQ(kill(t.pid(), c.signal), 0);
+    } else {
+      t.send("\x03");
+    }
+    std::this_thread::sleep_for(300ms);
+    t.send(c.late);
+    const int status = t.wait_end();
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), c.status);
+    EXPECT_TRUE(harness::same_modes(t.modes(), t.modes_before()));
+    EXPECT_EQ(t.unread_input(), "");
+  }
 }
 
 // A character typed through an input method may come in two reads far apart

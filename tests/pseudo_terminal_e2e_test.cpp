@@ -198,6 +198,9 @@ TEST(Pause, CtrlCEndsItAtOnceOtherKeysWait) {
   for (const bool interrupt : {true, false}) {
     SCOPED_TRACE(interrupt ? "Ctrl-C" : "x");
     harness::PseudoTerminal t({TOV_BINARY, "24", "1956,3,1"}, {"LANG=C.UTF-8", "MDELAY=1064"});
+    // Answered, so that the end has no answers to wait for.
+    ASSERT_TRUE(t.wait_for(QUERIES_WRITTEN));
+    t.send(FIRST_REPORT.answer + SQUARE_REPORT.answer + DISPLAY_REPLIES.answer);
     ASSERT_TRUE(t.wait_for("再入力"));
     std::this_thread::sleep_for(100ms);  // on to its wait
     t.send("\r");

@@ -101,7 +101,7 @@ TerminalStart start_terminal() {
   if (start.keyboard_terminal) {
     start.replies = ask_terminal(STDIN_FILENO, STDOUT_FILENO, PROBE_TIMEOUT_MS,
                                  start.settings.kitty_query, start.typed_ahead);
-    if (start.replies.reports_owed > 0) start.owed_reply = 'R';
+    start.reports_owed = std::max(start.replies.reports_owed, 0);
   }
   if (asked) {
     start.utf8 = utf8_text(locale, terminal, square_columns(start.replies));
@@ -120,9 +120,10 @@ TerminalStart start_terminal() {
 
 RealMachine::RealMachine(int argc, char** argv) : start_(start_terminal()) {
   for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
-  if (start_.owed_reply != 0) owe_reply(start_.owed_reply);
+  if (start_.reports_owed > 0) owe_reply('R', start_.reports_owed);
   keys_.keep_replies(start_.answers_owed);
   for (char b : start_.typed_ahead) keys_.feed(static_cast<std::uint8_t>(b));
+  take_owed_reply();
   renderer_.set_picture_display(start_.display);
   const std::optional<std::string> printer = environment(PRINTER_VARIABLE);
   if (printer && !printer->empty()) {
@@ -329,6 +330,7 @@ std::size_t RealMachine::read_keyboard(int timeout_ms, bool* interrupt) {
   const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
   if (n > 0) {
     for (ssize_t i = 0; i < n; ++i) keys_.feed(static_cast<std::uint8_t>(buffer[i]));
+    take_owed_reply();
     take_cell_size();
     take_late_answers();
     const auto length = static_cast<std::size_t>(n);
@@ -340,10 +342,21 @@ std::size_t RealMachine::read_keyboard(int timeout_ms, bool* interrupt) {
   return 0;
 }
 
-// The terminal owes a reply ending in `final_byte` to what was just asked.
-void RealMachine::owe_reply(std::uint8_t final_byte) {
+// The terminal owes `count` replies ending in `final_byte`, the last to what
+// was just asked: the keyboard knows the reply for one, and every end waits
+// for them all, so that they do not reach the shell.
+void RealMachine::owe_reply(std::uint8_t final_byte, int count) {
   keys_.expect_reply(final_byte);
   reply_deadline_ms_ = monotonic_ms() + LATE_REPLY_MS;
+  terminal_modes::owe_replies(count, static_cast<char>(final_byte));
+  reply_owed_ = true;
+}
+
+// The keyboard has had the owed reply: an end no longer waits.
+void RealMachine::take_owed_reply() {
+  if (!reply_owed_ || keys_.reply_expected()) return;
+  terminal_modes::owe_replies(0);
+  reply_owed_ = false;
 }
 
 // How long an ESC, or a character begun, waits for the byte after it. Keys

@@ -49,9 +49,8 @@ struct TerminalStart {
   // A line on standard error for the user, told once the terminal is given
   // back: written at start, the title's clear would wipe it unread.
   std::string complaint;
-  // The final byte of the start's last query's reply, where it did not come
-  // in time; 0 when every answer came.
-  std::uint8_t owed_reply = 0;
+  // The cursor reports the start asked for that had not come in time.
+  int reports_owed = 0;
 };
 
 class RealMachine : public Machine {
@@ -85,7 +84,8 @@ class RealMachine : public Machine {
   void repaint();
   std::size_t read_keyboard(int timeout_ms, bool* interrupt = nullptr);
   void take_input(std::size_t at_most);
-  void owe_reply(std::uint8_t final_byte);
+  void owe_reply(std::uint8_t final_byte, int count = 1);
+  void take_owed_reply();
   int escape_wait_ms() const;
   void ask_cell_size(std::string& out);
   void take_cell_size();
@@ -116,6 +116,7 @@ class RealMachine : public Machine {
   int polls_held_ = 0;          // keys polled since the last frame
   KeyDecoder keys_{start_.utf8};
   std::int64_t reply_deadline_ms_ = 0;  // on the monotonic clock
+  bool reply_owed_ = false;             // an end waits for it
   bool keyboard_ended_ = false;
   bool interrupt_key_enabled_ = false;
   bool interrupt_typed_ = false;  // a Ctrl-C cut the last pause short

@@ -32,6 +32,9 @@ constexpr std::array<int, 2> STOP_SIGNALS{SIGTSTP, SIGCONT};
 // owes replies, and how much of it the rest of a frame may take.
 constexpr long long GIVE_BACK_MS = 1000;
 constexpr long long FRAME_REST_MS = 500;
+// A reply not come this long after its query is not coming: an end no longer
+// waits for it.
+constexpr long long OWED_REPLY_MS = 3000;
 
 // State the signal handlers read: set before the handlers can run, or
 // changed only while the signals are held off.
@@ -44,6 +47,7 @@ std::array<char, 256> farewell{};
 std::size_t farewell_length = 0;
 volatile std::sig_atomic_t owed_replies = 0;
 volatile std::sig_atomic_t owed_final = 'R';
+long long owed_since_ms = 0;  // when the query of the owed replies was sent
 volatile std::sig_atomic_t restored = 0;
 std::atomic_flag end_begun;  // an ending signal's handler runs (clear at start)
 volatile std::sig_atomic_t interrupt_recorded = 0;
@@ -103,9 +107,10 @@ std::string_view write_until(std::string_view bytes, long long deadline) {
 }
 
 // Reads and drops the keyboard's input until the owed replies have come, or
-// `deadline`.
+// `deadline`, or they are too late to come.
 void swallow_replies(long long deadline) {
   enum { TEXT, ESCAPE, REPORT } state = TEXT;
+  deadline = std::min(deadline, owed_since_ms + OWED_REPLY_MS);
   while (raw_fd >= 0 && owed_replies > 0) {
     const long long left = deadline - now_ms();
     pollfd p{raw_fd, POLLIN, 0};
@@ -253,6 +258,8 @@ void set_farewell(std::string_view bytes) {
 
 void owe_replies(int count, char final_byte) {
   SignalHold hold;
+  // A query asked anew: more replies owed, or another kind.
+  if (count > owed_replies || final_byte != owed_final) owed_since_ms = now_ms();
   owed_final = final_byte;
   owed_replies = count;
 }

@@ -23,8 +23,9 @@ bool enter_raw_mode(int fd);
 void set_farewell(std::string_view bytes);
 
 // How many replies ESC [ parameters `final_byte` (cursor-position reports by
-// default) the terminal still owes: an end waits for them (within its second)
-// so that they do not reach the shell as typed keys.
+// default) the terminal still owes, the last of them to the latest query: an
+// end waits for them (within its second, and until 3 seconds after the
+// query) so that they do not reach the shell as typed keys.
 void owe_replies(int count, char final_byte = 'R');
 
 // Puts the terminal back: the rest of a frame being written, the farewell
