@@ -23,9 +23,9 @@ std::ostream& operator<<(std::ostream& os, const IncludeCase& c) {
 }
 
 const IncludeCase CASES[] = {
-    {"core/program_state.cpp", "core/program_flow.h", true},
-    {"core/program_state.cpp", "console/fatal_error.h", false},
-    {"core/program_state.cpp", "platform/machine.h", false},
+    {"core/program_flow.cpp", "core/program_state.h", true},
+    {"core/program_flow.cpp", "console/fatal_error.h", false},
+    {"core/program_flow.cpp", "platform/machine.h", false},
     {"chart/chart_text.cpp", "core/program_state.h", true},
     {"chart/chart_text.cpp", "app/start_up.h", false},
     {"devices/printing/chart_printing_test.cpp", "app/start_up.h", false},
