@@ -244,7 +244,10 @@ TEST_F(CupsPrinting, ARunIsPrintedOnlyWhenTheServerConfirmsItsDocument) {
       {"reset after the document", {Document::RESET_AFTER}, "may also have been printed"},
       {"reset after 1 KB", {Document::RESET_WITHIN, 1 * KB}, "print server"},
       {"reset after 40 KB", {Document::RESET_WITHIN, 40 * KB}, "print server"},
-      {"refused", {Document::REFUSED, 0, "out of paper"}, "out of paper"},
+      // A right-to-left override in the server's text shown as its bytes.
+      {"refused",
+       {Document::REFUSED, 0, "out of \xE2\x80\xAEpaper"},
+       "out of \\xE2\\x80\\xAEpaper"},
       {"job aborted at once", {Document::ABORTED}, "aborted"},
       {"job canceled at once", {Document::CANCELED}, "canceled"},
       {"password asked", {.password = true}, "asks for a password"},

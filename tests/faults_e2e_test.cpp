@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "harness/fixed_time.h"
+#include "harness/ipp_server.h"
 #include "harness/page_files.h"
 #include "harness/silent_server.h"
 #include "harness/timing.h"
@@ -605,6 +606,33 @@ TEST_F(Faults, PrintRunsTheQueueHasNotTakenBecomeFilesAtEveryEnd) {
     EXPECT_EQ(told, static_cast<std::size_t>(RUNS)) << errors;
     fs::remove_all(scratch);
   }
+}
+
+// A print server that asks for a password: the program never prompts for one
+// on its terminal and sends none, the keys stay the program's, and the run
+// becomes its page file, with the bell and a line that says why.
+TEST_F(Faults, APrintServerThatAsksForAPasswordNeverTakesTheTerminal) {
+  const std::string untouched = untouched_flags();
+  const harness::IppServer server({.password = true});
+  ASSERT_TRUE(server.listening());
+  TovRun run("24 1956,3,1", "",
+             "env CUPS_SERVER=" + server.address() + " TOV_PRINTER=" + harness::IppServer::QUEUE);
+  Tmux& t = run.terminal();
+  go_to(t, screens().back());  // the paper prompt
+  t.text("1");
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < end && !bell(t)) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(bell(t));
+  EXPECT_EQ(t.screen().find("assword"), std::string::npos) << t.screen();
+  t.key("Escape");
+  EXPECT_TRUE(t.wait_for(TITLE_CONFIRMATION)) << t.screen();
+  t.key("Escape");
+  EXPECT_EQ(run.status(), 1);
+  run.expect_terminal_restored(untouched);
+  EXPECT_EQ(whole_pages(run.work()), 1);
+  EXPECT_FALSE(server.credentials_sent());
+  const std::string errors = run.errors();
+  EXPECT_NE(errors.find("the print server asks for a password"), std::string::npos) << errors;
 }
 
 }  // namespace

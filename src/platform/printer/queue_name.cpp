@@ -1,7 +1,10 @@
 #include "platform/printer/queue_name.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "platform/cp932.h"
 
@@ -12,8 +15,28 @@ bool is_continuation(std::uint8_t b) {
   return (b & 0xC0) == 0x80;
 }
 
-// The length of the well-formed UTF-8 character of no control at the start
-// of `text`; 0 when there is none.
+// Unicode's format characters (general category Cf), and the line and
+// paragraph separators: none shows, and the bidirectional ones reorder the
+// text around them, so that a server's text could make a line read otherwise.
+constexpr std::pair<char32_t, char32_t> INVISIBLE[] = {
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+    {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+    {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+    {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+
+// Whether a character shows as itself: no control, no format character, a
+// Unicode scalar value.
+bool shows(char32_t c) {
+  if (c < 0xA0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  return std::none_of(std::begin(INVISIBLE), std::end(INVISIBLE),
+                      [c](const auto& range) { return c >= range.first && c <= range.second; });
+}
+
+// The length of the well-formed UTF-8 character that shows at the start of
+// `text`; 0 when there is none.
 std::size_t printable_character(std::string_view text) {
   const auto lead = static_cast<std::uint8_t>(text[0]);
   if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
@@ -22,8 +45,10 @@ std::size_t printable_character(std::string_view text) {
   for (std::size_t i = 1; i < length; ++i) {
     if (!is_continuation(static_cast<std::uint8_t>(text[i]))) return 0;
   }
+  // The least character of each length: anything less is an overlong form.
+  constexpr char32_t LEAST[] = {0, 0, 0x80, 0x800, 0x10000};
   const char32_t c = first_code_point(text.substr(0, length));
-  return c >= 0xA0 ? length : 0;
+  return c >= LEAST[length] && shows(c) ? length : 0;
 }
 
 }  // namespace

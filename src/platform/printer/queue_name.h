@@ -19,7 +19,8 @@ QueueName parse_queue_name(std::string_view value);
 // default printer.
 std::string describe(const QueueName& queue);
 // Text from outside made safe for a line on a terminal: control characters,
-// and bytes that are no UTF-8 character, as \xNN; a backslash as \\.
+// Unicode's format and direction characters, and bytes that are no UTF-8
+// character, as the \xNN of their bytes; a backslash as \\.
 std::string escaped(std::string_view text);
 
 }  // namespace platform
