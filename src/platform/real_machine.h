@@ -9,6 +9,9 @@
 // Shift-JIS locale, a single-byte terminal) the program's own byte stream is
 // written unchanged, at those same moments. Input that never
 // lets the program wait still gets its output shown, every 64 KiB or 4096 keys.
+//
+// The start, the output and the end are in real_machine.cpp; the keyboard,
+// the replies owed and the pauses in real_machine_keys.cpp.
 #pragma once
 
 #include <filesystem>
