@@ -57,7 +57,7 @@ const IncludeCase CASES[] = {
     {"platform/real_machine.cpp", "platform/terminal/asking/display_probe.h", true},
     // the terminal's wings
     {"platform/terminal/key_decoder.cpp", "platform/terminal/asking/display_replies.h", true},
-    {"platform/terminal/asking/display_replies.h", "platform/terminal/displays/picture_display.h",
+    {"platform/terminal/asking/display_replies.h", "platform/terminal/displays/display_mode.h",
      true},
     {"platform/terminal/asking/display_probe.cpp", "platform/terminal/modes/terminal_modes.h",
      true},

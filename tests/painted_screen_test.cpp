@@ -31,10 +31,10 @@ struct Painted {
       for (int x = 0; x < 320; ++x) plane.set(x, y, static_cast<std::uint8_t>(1 + x / 8 % 15));
     }
     renderer.set_cell_geometry(CELL);
-    renderer.set_picture_display({.kind = kind,
-                                  .cell = platform::PixelSize{CELL.cell_width, CELL.cell_height},
-                                  .background = platform::Rgb{},
-                                  .painted = true});
+    renderer.set_display_mode({.kind = kind,
+                               .cell = platform::PixelSize{CELL.cell_width, CELL.cell_height},
+                               .background = platform::Rgb{},
+                               .painted = true});
     renderer.repaint(25, 80);
     screen.feed("\x1b[2J\x1b[1v");
   }

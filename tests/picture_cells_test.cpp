@@ -81,7 +81,7 @@ Count session_on(PictureKind kind, const char* dot_mode, PixelSize pixels) {
     const DotGeometry cell = platform::dot_geometry(machine.dot_mode);
     if (!terminal) {
       terminal.emplace(DotGeometry{pixels.width, pixels.height});
-      renderer.set_picture_display({.kind = kind, .cell = pixels});
+      renderer.set_display_mode({.kind = kind, .cell = pixels});
       renderer.repaint(25, 80);
     }
     renderer.set_cell_geometry(cell);

@@ -108,9 +108,9 @@ void run_session_in(const Display& display) {
     const platform::DotGeometry cell = platform::dot_geometry(machine.dot_mode);
     if (!terminal) {
       terminal.emplace(cell, display.white ? platform::Rgb{255, 255, 255} : platform::Rgb{});
-      renderer.set_picture_display({.kind = display.kind,
-                                    .cell = platform::PixelSize{cell.cell_width, cell.cell_height},
-                                    .painted = display.white});
+      renderer.set_display_mode({.kind = display.kind,
+                                 .cell = platform::PixelSize{cell.cell_width, cell.cell_height},
+                                 .painted = display.white});
       renderer.repaint(25, 80);
     }
     renderer.set_cell_geometry(cell);
@@ -174,7 +174,7 @@ TEST(PictureSessions, PicturesCoverXtermJsCellsOfFractionalWidth) {
     platform::DisplayReplies replies;
     std::string keys;
     platform::take_display_replies(answers, replies, keys);
-    const platform::PictureDisplay display = platform::choose_display(replies, {25, 80, {}}, {});
+    const platform::DisplayMode display = platform::choose_display(replies, {25, 80, {}}, {});
     ASSERT_EQ(display.kind, platform::PictureKind::SIXEL);
     // The terminal's own cells.
     const platform::CellSize xterm_js_cell{platform::CellSpan(f.area, 80),
@@ -185,7 +185,7 @@ TEST(PictureSessions, PicturesCoverXtermJsCellsOfFractionalWidth) {
                          .date = {2026, 3, 15, 1}});
     platform::GlyphTable glyphs(platform::AmbiguousWidth::WIDE);
     platform::TerminalRenderer renderer(glyphs);
-    renderer.set_picture_display(display);
+    renderer.set_display_mode(display);
     renderer.repaint(25, 80);
     std::optional<harness::GraphicsTerminal> terminal;
     m.on_wait = [&](platform::TestMachine& machine) {

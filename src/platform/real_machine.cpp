@@ -101,7 +101,7 @@ RealMachine::RealMachine(int argc, char** argv) : start_(start_terminal()) {
   keys_.keep_replies(start_.answers_owed);
   for (char b : start_.typed_ahead) keys_.feed(static_cast<std::uint8_t>(b));
   take_owed_reply();
-  renderer_.set_picture_display(start_.display);
+  renderer_.set_display_mode(start_.display);
   const std::optional<std::string> printer = environment(PRINTER_VARIABLE);
   if (printer && !printer->empty()) {
     queue_ = std::make_unique<CupsPrinter>(
@@ -253,9 +253,9 @@ void RealMachine::ask_cell_size(std::string& out) {
   owe_reply('c');
   cell_size_asked_ = true;
   if (kind == PictureKind::KITTY) return;
-  PictureDisplay waiting = start_.display;
+  DisplayMode waiting = start_.display;
   waiting.cell.reset();
-  renderer_.set_picture_display(waiting);
+  renderer_.set_display_mode(waiting);
 }
 
 // The device attributes end the answers to the size queries.
@@ -271,7 +271,7 @@ void RealMachine::take_cell_size() {
   if (sizes.sixel_geometry && start_.display.sixel_limit) {
     start_.display.sixel_limit = sizes.sixel_geometry;
   }
-  renderer_.set_picture_display(start_.display);
+  renderer_.set_display_mode(start_.display);
 }
 
 // Answers to the start's queries that came after its bound: once the last
@@ -287,12 +287,12 @@ void RealMachine::take_late_answers() {
   start_.answers_owed = false;
   keys_.keep_replies(false);
   const AmbiguousWidth width = square_width(start_.replies);
-  const PictureDisplay display = choose_display(start_.replies, window_size(), start_.settings);
+  const DisplayMode display = choose_display(start_.replies, window_size(), start_.settings);
   if (width == start_.width && display == start_.display) return;
   start_.width = width;
   glyphs_.set_width(width);
   start_.display = display;
-  renderer_.set_picture_display(display);
+  renderer_.set_display_mode(display);
   relearned_ = true;
 }
 

@@ -41,7 +41,7 @@ struct TerminalStart {
   bool composed = false;
   bool keyboard_terminal = false;  // standard input is a terminal, in raw mode
   AmbiguousWidth width = AmbiguousWidth::UNKNOWN;
-  PictureDisplay display;
+  DisplayMode display;
   DisplaySettings settings;
   // The replies to the start's queries, and whether the last of them is
   // still to come: until it comes the frames show what was known at the

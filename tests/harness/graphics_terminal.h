@@ -19,7 +19,7 @@
 #include "platform/graphics/palette.h"
 #include "platform/image/rgb_image.h"
 #include "platform/screen_model.h"
-#include "platform/terminal/displays/picture_display.h"
+#include "platform/terminal/displays/display_mode.h"
 
 namespace harness {
 

@@ -25,9 +25,9 @@ const platform::TestMachine& screen_after(const std::string& command_tail, const
   return session->machine;
 }
 
-platform::PictureDisplay display_of(int kind, bool painted) {
-  platform::PictureDisplay display{.kind = static_cast<platform::PictureKind>(kind),
-                                   .painted = painted};
+platform::DisplayMode display_of(int kind, bool painted) {
+  platform::DisplayMode display{.kind = static_cast<platform::PictureKind>(kind),
+                                .painted = painted};
   if (display.kind == platform::PictureKind::SIXEL) display.cell = platform::PixelSize{8, 16};
   return display;
 }
@@ -48,7 +48,7 @@ void picture_frames(benchmark::State& state) {
   const platform::TestMachine& next = screen_after(tail, "\r\r\x1c ");
   platform::GlyphTable glyphs(platform::AmbiguousWidth::NARROW);
   platform::TerminalRenderer renderer(glyphs);
-  renderer.set_picture_display(display_of(static_cast<int>(state.range(0)), state.range(2) != 0));
+  renderer.set_display_mode(display_of(static_cast<int>(state.range(0)), state.range(2) != 0));
   std::size_t bytes[4] = {};
   for (auto _ : state) {
     state.PauseTiming();

@@ -16,10 +16,10 @@ constexpr DotGeometry CELL{8, 16};
 constexpr PixelSize PIXELS{10, 18};
 constexpr std::string_view KITTY_PICTURE = "\x1b_Ga=T";
 
-PictureDisplay kitty() {
+DisplayMode kitty() {
   return {.kind = PictureKind::KITTY};
 }
-PictureDisplay sixel(PixelSize pixels = PIXELS) {
+DisplayMode sixel(PixelSize pixels = PIXELS) {
   return {.kind = PictureKind::SIXEL, .cell = pixels, .background = Rgb{0, 0, 40}};
 }
 
@@ -73,10 +73,10 @@ struct Frames {
   GraphicsPlane plane;
   std::string last;
 
-  explicit Frames(const PictureDisplay& display, int rows = 25, int columns = 80) {
+  explicit Frames(const DisplayMode& display, int rows = 25, int columns = 80) {
     plane.resize(80 * CELL.cell_width, 25 * CELL.cell_height);
     renderer.set_cell_geometry(CELL);
-    renderer.set_picture_display(display);
+    renderer.set_display_mode(display);
     renderer.repaint(rows, columns);
     screen.feed("\x1b[2J\x1b[1v");
   }
@@ -146,7 +146,7 @@ TEST(KittyFrames, OneRowShowsBrailleAsEveryDisplayDoes) {
   for (const auto& [rows, columns] : {std::pair{1, 1}, std::pair{1, 80}}) {
     SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
     std::vector<std::string> frames;
-    for (const PictureDisplay& display : {PictureDisplay{}, kitty(), sixel()}) {
+    for (const DisplayMode& display : {DisplayMode{}, kitty(), sixel()}) {
       Frames f(display, rows, columns);
       f.light_rows(1, 3);
       frames.push_back(f.show("\x1b[1;3Htext"));
@@ -167,7 +167,7 @@ TEST(KittyFrames, EveryEndDeletesTheImageAfterEndingACutCommand) {
   Frames s(sixel());
   EXPECT_EQ(s.renderer.restore_sequence().substr(0, 2), "\x1b\\");
   EXPECT_EQ(s.renderer.restore_sequence().find("\x1b_G"), std::string::npos);
-  Frames b(PictureDisplay{});
+  Frames b(DisplayMode{});
   EXPECT_EQ(b.renderer.restore_sequence().find("\x1b\\"), std::string::npos);
 }
 
@@ -299,11 +299,11 @@ TEST(SixelFrames, OnlyChangedBandsAreSentAgain) {
 }
 
 TEST(SixelFrames, BrailleWithoutACellSizeOrBeyondTheLimit) {
-  PictureDisplay no_cell = sixel();
+  DisplayMode no_cell = sixel();
   no_cell.cell.reset();
-  PictureDisplay too_big = sixel();
+  DisplayMode too_big = sixel();
   too_big.sixel_limit = PixelSize{640, 480};
-  PictureDisplay fits = sixel();
+  DisplayMode fits = sixel();
   fits.sixel_limit = PixelSize{800, 480};
   for (const auto& [display, pictures] :
        {std::pair{no_cell, false}, std::pair{too_big, false}, std::pair{fits, true}}) {

@@ -30,7 +30,7 @@ bool is_blank(const Cell& cell) {
 }  // namespace
 
 TerminalRenderer::TerminalRenderer(GlyphTable& glyphs)
-    : glyphs_(glyphs), plane_display_(choose_display(display_, rows_, kitty_pictures_)) {}
+    : glyphs_(glyphs), plane_display_(choose_display(mode_, rows_, kitty_pictures_)) {}
 
 std::size_t TerminalRenderer::index(int row, int column) {
   return static_cast<std::size_t>(row - 1) * SCREEN_COLUMNS + static_cast<std::size_t>(column - 1);
@@ -45,13 +45,13 @@ void TerminalRenderer::repaint(int rows, int columns) {
   rows_ = std::clamp(rows, 1, SCREEN_ROWS);
   columns_ = std::clamp(columns, 1, SCREEN_COLUMNS);
   clear_first_ = true;
-  plane_display_ = choose_display(display_, rows_, kitty_pictures_);
+  plane_display_ = choose_display(mode_, rows_, kitty_pictures_);
 }
 
-void TerminalRenderer::set_picture_display(const PictureDisplay& display) {
-  display_ = display;
+void TerminalRenderer::set_display_mode(const DisplayMode& display) {
+  mode_ = display;
   clear_first_ = true;
-  plane_display_ = choose_display(display_, rows_, kitty_pictures_);
+  plane_display_ = choose_display(mode_, rows_, kitty_pictures_);
 }
 
 void TerminalRenderer::update_braille(const GraphicsPlane& plane) {
@@ -126,7 +126,7 @@ bool TerminalRenderer::unit_changed(const Terminal& t, int row, int column) cons
 
 // Text in its colour; on a painted screen on black, the default colour white.
 Rendition TerminalRenderer::text_rendition(const Attributes& attributes) const {
-  const bool painted = display_.painted;
+  const bool painted = mode_.painted;
   const std::uint8_t foreground =
       painted && attributes.foreground == 0 ? PAINTED_FOREGROUND : attributes.foreground;
   return Rendition{foreground, attributes.reverse, painted};
@@ -141,7 +141,7 @@ std::optional<Rendition> TerminalRenderer::rendition_of(const Shown& s) const {
       return text_rendition(s.attributes);
     case Shown::BRAILLE:
       return Rendition{static_cast<std::uint8_t>(palette_foreground(s.second)), false,
-                       display_.painted};
+                       mode_.painted};
     default:
       return text_rendition(s.attributes);
   }
@@ -151,7 +151,7 @@ void TerminalRenderer::draw_unit(int row, int column, std::string& out,
                                  Rendition& rendition) const {
   const Shown& s = wanted_[index(row, column)];
   const std::optional<Rendition> wanted = rendition_of(s);
-  change_rendition(out, rendition, wanted.value_or(Rendition{.black = display_.painted}),
+  change_rendition(out, rendition, wanted.value_or(Rendition{.black = mode_.painted}),
                    wanted.has_value());
   switch (s.kind) {
     case Shown::BLANK:
@@ -304,7 +304,7 @@ std::string TerminalRenderer::erase_under_pictures(const PicturesSent& sent) con
     if (std::all_of(first, first + columns_, [](const Shown& s) { return s == Shown{}; })) {
       continue;
     }
-    change_rendition(out, rendition, Rendition{.black = display_.painted}, false);
+    change_rendition(out, rendition, Rendition{.black = mode_.painted}, false);
     out += cursor_position(row, 1) + "\x1b[" + std::to_string(columns_) + "X";
   }
   change_rendition(out, rendition, terminal_.rendition, true);
@@ -354,7 +354,7 @@ void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& pla
     terminal_.row = 1;
     terminal_.column = 1;
     clear_first_ = false;
-    if (display_.painted) paint_cells(out);
+    if (mode_.painted) paint_cells(out);
     // The clear erased the pictures too.
     plane_display_->cleared(plane);
     picture_generation_.reset();
@@ -395,7 +395,7 @@ void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& pla
 }
 
 int TerminalRenderer::last_row_shown() const {
-  if (display_.painted) return rows_;
+  if (mode_.painted) return rows_;
   for (int row = rows_; row >= 1; --row) {
     for (int column = 1; column <= columns_; ++column) {
       if (terminal_.shown[index(row, column)] != Shown{}) return row;
@@ -406,7 +406,7 @@ int TerminalRenderer::last_row_shown() const {
 
 std::string TerminalRenderer::restore_sequence() const {
   std::string out;
-  if (display_.kind != PictureKind::BRAILLE) {
+  if (mode_.kind != PictureKind::BRAILLE) {
     // A string terminator ends an image command a signal cut; outside one it
     // does nothing. So does the end of synchronized output.
     out += "\x1b\\";

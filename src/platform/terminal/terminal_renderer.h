@@ -15,8 +15,8 @@
 #include "platform/graphics/graphics_plane.h"
 #include "platform/screen_model.h"
 #include "platform/terminal/displays/braille.h"
+#include "platform/terminal/displays/display_mode.h"
 #include "platform/terminal/displays/kitty_picture.h"
-#include "platform/terminal/displays/picture_display.h"
 #include "platform/terminal/displays/plane_display.h"
 #include "platform/terminal/glyph_table.h"
 #include "platform/terminal/rendition.h"
@@ -34,7 +34,7 @@ class TerminalRenderer {
   // How the plane is shown from now on; the next frame draws everything. A
   // sixel display without a cell size, or whose pictures would not fit the
   // terminal's sixel limit, shows braille.
-  void set_picture_display(const PictureDisplay& display);
+  void set_display_mode(const DisplayMode& display);
   // The terminal's cursor may have been shown or hidden by others meanwhile:
   // the next frame sets it again.
   void forget_cursor() { cursor_visible_.reset(); }
@@ -115,7 +115,7 @@ class TerminalRenderer {
   int home_column_ = 1;
   Changes changes_;
 
-  PictureDisplay display_;
+  DisplayMode mode_;
   KittyPictures kitty_pictures_;  // the last kitty picture, kept across displays
   // The display that shows the plane, chosen anew when the display or the
   // terminal's size changes; and the plane generation its pictures were last

@@ -208,12 +208,12 @@ AmbiguousWidth square_width(const DisplayReplies& replies) {
   return AmbiguousWidth::UNKNOWN;
 }
 
-PictureDisplay choose_display(const DisplayReplies& answered, const WindowSize& size,
-                              const DisplaySettings& settings) {
+DisplayMode choose_display(const DisplayReplies& answered, const WindowSize& size,
+                           const DisplaySettings& settings) {
   // Without the last answers the terminal did not answer in time.
   static const DisplayReplies none;
   const DisplayReplies& replies = answered.finished ? answered : none;
-  PictureDisplay display;
+  DisplayMode display;
   display.cell = cell_size(replies, size);
   display.sixel_limit = replies.sixel_geometry;
   display.background = replies.background;

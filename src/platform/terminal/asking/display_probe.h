@@ -10,7 +10,7 @@
 
 #include "platform/terminal/asking/ambiguous_width.h"
 #include "platform/terminal/asking/display_replies.h"
-#include "platform/terminal/displays/picture_display.h"
+#include "platform/terminal/displays/display_mode.h"
 
 namespace platform {
 
@@ -83,7 +83,7 @@ AmbiguousWidth square_width(const DisplayReplies& replies);
 // picture, braille otherwise; the user's setting overrides. A light
 // background, as the terminal tells it or else as COLORFGBG names it, is
 // painted, and so is one that neither tells.
-PictureDisplay choose_display(const DisplayReplies& replies, const WindowSize& size,
-                              const DisplaySettings& settings);
+DisplayMode choose_display(const DisplayReplies& replies, const WindowSize& size,
+                           const DisplaySettings& settings);
 
 }  // namespace platform

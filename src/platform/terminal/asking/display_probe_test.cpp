@@ -26,7 +26,7 @@ struct Case {
   const char* what;
   std::string replies;
   WindowSize size = {25, 80, {0, 0}};
-  PictureDisplay display;
+  DisplayMode display;
   std::string keys = "";
   bool multiplexer = false;
 };
@@ -171,9 +171,9 @@ TEST(DisplayProbe, FractionalCellsComeFromTheTextArea) {
     DisplayReplies replies;
     std::string keys;
     take_display_replies(input, replies, keys);
-    const PictureDisplay display = choose_display(replies, {25, 80, {0, 0}}, dark);
+    const DisplayMode display = choose_display(replies, {25, 80, {0, 0}}, dark);
     const CellSize cell{CellSpan(f.area, 80), 18};
-    EXPECT_EQ(display, (PictureDisplay{Kind::SIXEL, cell, PixelSize{f.area, 450}})) << f.px;
+    EXPECT_EQ(display, (DisplayMode{Kind::SIXEL, cell, PixelSize{f.area, 450}})) << f.px;
     ASSERT_TRUE(display.cell) << f.px;
     EXPECT_EQ(display.cell->width.edge(80), f.area) << f.px;
     EXPECT_EQ(display.cell->rounded(), (PixelSize{f.rounded, 18})) << f.px;
@@ -271,16 +271,16 @@ TEST(DisplayProbe, TheOverrideWins) {
   EXPECT_EQ(choose_display(silent, size, forced(Kind::KITTY, true)).kind, Kind::KITTY);
   // A forced sixel display takes the best cell size there is, and no limit.
   EXPECT_EQ(choose_display(kitty, size, forced(Kind::SIXEL)),
-            (PictureDisplay{Kind::SIXEL, PixelSize{8, 17}}));
+            (DisplayMode{Kind::SIXEL, PixelSize{8, 17}}));
   EXPECT_EQ(choose_display(silent, {25, 80, {644, 429}}, forced(Kind::SIXEL)),
-            (PictureDisplay{Kind::SIXEL, PixelSize{8, 17}}));
+            (DisplayMode{Kind::SIXEL, PixelSize{8, 17}}));
   EXPECT_EQ(choose_display(silent, size, forced(Kind::SIXEL)),
-            (PictureDisplay{Kind::SIXEL, PixelSize{8, 16}}));
+            (DisplayMode{Kind::SIXEL, PixelSize{8, 16}}));
   DisplayReplies small;
   input = "\x1b[6;17;8t\x1b[?2;0;100;100S\x1b[?62;4c";
   take_display_replies(input, small, keys);
   EXPECT_EQ(choose_display(small, size, forced(Kind::SIXEL)),
-            (PictureDisplay{Kind::SIXEL, PixelSize{8, 17}}));
+            (DisplayMode{Kind::SIXEL, PixelSize{8, 17}}));
 }
 
 // Everything asked in one write; the wait ends with the last answer, or at
@@ -393,7 +393,7 @@ TEST(DisplayProbe, LightBackgroundsArePainted) {
     std::string input = c.background_reply + "\x1b[?62;22c";
     std::string keys;
     take_display_replies(input, replies, keys);
-    const PictureDisplay display = choose_display(replies, {25, 80, {0, 0}}, settings);
+    const DisplayMode display = choose_display(replies, {25, 80, {0, 0}}, settings);
     EXPECT_EQ(display.painted, c.painted) << what;
     EXPECT_EQ(display.background, c.background) << what;
   }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/graphics/palette.h"
-#include "platform/terminal/displays/picture_display.h"
+#include "platform/terminal/displays/display_mode.h"
 
 namespace platform {
 

@@ -18,7 +18,7 @@ constexpr int KITTY_IMAGE_ID = 0x746f76;
 // as on the screen.
 class KittyDisplay : public PlaneDisplay {
  public:
-  KittyDisplay(const PictureDisplay& display, KittyPictures& pictures)
+  KittyDisplay(const DisplayMode& display, KittyPictures& pictures)
       : painted_(display.painted), pictures_(pictures) {
     if (display.cell && display.cell->width.usable() && display.cell->height.usable()) {
       pixels_ = display.cell;
@@ -102,7 +102,7 @@ class KittyDisplay : public PlaneDisplay {
 }  // namespace
 
 // A terminal of one row shows braille, as the sixel display does there.
-std::unique_ptr<PlaneDisplay> kitty_display(const PictureDisplay& display, int rows,
+std::unique_ptr<PlaneDisplay> kitty_display(const DisplayMode& display, int rows,
                                             KittyPictures& pictures) {
   if (rows < 2) return nullptr;
   return std::make_unique<KittyDisplay>(display, pictures);

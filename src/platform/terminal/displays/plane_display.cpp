@@ -2,7 +2,7 @@
 
 namespace platform {
 
-std::unique_ptr<PlaneDisplay> choose_display(const PictureDisplay& display, int rows,
+std::unique_ptr<PlaneDisplay> choose_display(const DisplayMode& display, int rows,
                                              KittyPictures& kitty_pictures) {
   std::unique_ptr<PlaneDisplay> chosen;
   switch (display.kind) {

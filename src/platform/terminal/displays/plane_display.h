@@ -12,7 +12,7 @@
 
 #include "platform/graphics/graphics_plane.h"
 #include "platform/screen_model.h"
-#include "platform/terminal/displays/picture_display.h"
+#include "platform/terminal/displays/display_mode.h"
 
 namespace platform {
 
@@ -70,12 +70,12 @@ class KittyPictures;
 // The kitty display keeps its pictures in `pictures`, which outlives it: a
 // repaint or a resize chooses the display again and sends the picture made.
 std::unique_ptr<PlaneDisplay> braille_display();
-std::unique_ptr<PlaneDisplay> kitty_display(const PictureDisplay& display, int rows,
+std::unique_ptr<PlaneDisplay> kitty_display(const DisplayMode& display, int rows,
                                             KittyPictures& pictures);
-std::unique_ptr<PlaneDisplay> sixel_display(const PictureDisplay& display, int rows);
+std::unique_ptr<PlaneDisplay> sixel_display(const DisplayMode& display, int rows);
 
 // The display asked for, or braille where it cannot be shown on `rows` rows.
-std::unique_ptr<PlaneDisplay> choose_display(const PictureDisplay& display, int rows,
+std::unique_ptr<PlaneDisplay> choose_display(const DisplayMode& display, int rows,
                                              KittyPictures& kitty_pictures);
 
 }  // namespace platform

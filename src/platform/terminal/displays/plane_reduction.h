@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/graphics/graphics_plane.h"
-#include "platform/terminal/displays/picture_display.h"
+#include "platform/terminal/displays/display_mode.h"
 
 namespace platform {
 

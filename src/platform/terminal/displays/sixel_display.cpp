@@ -11,7 +11,7 @@ namespace {
 // drawn again over them. The last row shows braille: a picture there scrolls.
 class SixelDisplay : public PlaneDisplay {
  public:
-  explicit SixelDisplay(const PictureDisplay& display)
+  explicit SixelDisplay(const DisplayMode& display)
       : pixels_(*display.cell), background_(display.background.value_or(Rgb{})) {}
 
   bool braille_in_row(int row, int rows) const override { return row >= rows; }
@@ -101,7 +101,7 @@ class SixelDisplay : public PlaneDisplay {
 // Sixel pictures need the cell's pixel size, two rows at least, and pictures
 // within the terminal's limit: the widest spans the plane, the tallest all
 // rows but the last.
-std::unique_ptr<PlaneDisplay> sixel_display(const PictureDisplay& display, int rows) {
+std::unique_ptr<PlaneDisplay> sixel_display(const DisplayMode& display, int rows) {
   if (!display.cell || rows < 2) return nullptr;
   const CellSize cell = *display.cell;
   if (!sixel_side(cell.width) || !sixel_side(cell.height)) return nullptr;

@@ -6,7 +6,7 @@
 
 #include "platform/graphics/graphics_plane.h"
 #include "platform/graphics/palette.h"
-#include "platform/terminal/displays/picture_display.h"
+#include "platform/terminal/displays/display_mode.h"
 
 namespace platform {
 

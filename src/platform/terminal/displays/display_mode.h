@@ -66,7 +66,9 @@ struct CellSize {
   constexpr bool operator==(const CellSize&) const = default;
 };
 
-struct PictureDisplay {
+// The way chosen and what the terminal told of it; the plane display of that
+// way (plane_display.h) draws by it.
+struct DisplayMode {
   PictureKind kind = PictureKind::BRAILLE;
   // One text cell in pixels, where the terminal told it (sixel mode needs it).
   std::optional<CellSize> cell{};
@@ -80,7 +82,7 @@ struct PictureDisplay {
   // black background and its own foreground, and the terminal's default
   // colours are left as they are.
   bool painted = false;
-  bool operator==(const PictureDisplay&) const = default;
+  bool operator==(const DisplayMode&) const = default;
 };
 
 }  // namespace platform
