@@ -4,15 +4,14 @@
 // text, is given braille. The date is fixed by libfaketime.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "harness/fixed_time.h"
+#include "harness/run_script.h"
 #include "harness/session.h"
 #include "harness/shell.h"
 #include "harness/x_terminal.h"
@@ -35,80 +34,22 @@ const std::string XTERM =
     "xterm -ti vt340 -u8 -fg white -bg black -b 0 -bw 0 -geometry 80x25+0+0 "
     "-xrm 'XTerm*allowWindowOps: true' -e sh run.sh";
 
-// Asks the terminal (shell function `ask QUERY FILE`) and keeps the replies
-// up to the DA1 reply, which the query ends with.
-const char* ASK =
-    "ask() {\n"
-    "  saved=$(stty -g); stty raw -echo min 0 time 20; printf \"$1\"\n"
-    "  for i in 1 2 3 4 5; do dd bs=256 count=1 2>/dev/null >> \"$2\"; grep -q c \"$2\" && break; "
-    "done\n"
-    "  stty \"$saved\"\n"
-    "}\n";
+using harness::OWN_PROMPT;
+using harness::RED_PROMPT;
 
-// Written after the program: PROMPT and the status on a red background at
-// the top left (a terminal left in a picture would not show it), or where the
-// cursor is in the terminal's own colours, as a shell's prompt.
-const char* RED_PROMPT = "printf '\\033[1;1H\\033[41mPROMPT%s\\033[0m' $status\n";
-const char* OWN_PROMPT = "printf 'PROMPT%s' $status\n";
-
-// A terminal window that runs the program once the terminal has answered a
-// DA1 of its own, then notes the status, the terminal modes and the cursor
-// and wrapping modes, and writes the prompt.
-class Window {
+// A terminal window that runs the program's script.
+class Window : public harness::RunScript {
  public:
   Window(const std::string& terminal, const std::string& environment = "",
-         const char* prompt = RED_PROMPT, const std::string& arguments = ARGUMENTS) {
-    char name[] = "/tmp/tov-x-XXXXXX";
-    dir_ = ::mkdtemp(name);
-    std::ofstream(dir_ / "run.sh")
-        << ASK << "ask '\\033[16t\\033[c' da1\n"
-        << "stty -g > modes-before\n"
-        << "LC_ALL=C.UTF-8 MDELAY=0 " << environment << " " << harness::fixed_time(FIXED_TIME)
-        << TOV_BINARY << " " << arguments << "\nstatus=$?\n"
-        << "stty -g > modes-after\n"
-        << "ask '\\033[?25$p\\033[?7$p\\033[c' after\n"
-        << prompt << "printf %s $status > status\nexec sleep 3600\n";
-    x_.emplace(terminal, dir_);
+         const char* prompt = RED_PROMPT, const std::string& arguments = ARGUMENTS)
+      : RunScript(environment, FIXED_TIME, arguments, prompt) {
+    x_.emplace(terminal, dir());
   }
-  ~Window() {
-    x_.reset();
-    fs::remove_all(dir_);
-  }
+  ~Window() { x_.reset(); }
 
   const harness::XTerminal& x() const { return *x_; }
-  // Waits for a file the script writes; its contents.
-  std::string wait_for_file(const std::string& file, const std::string& ending) const {
-    for (int i = 0; i < 200; ++i) {
-      const std::string text = read_file(dir_ / file);
-      if (!text.empty() && text.find(ending) != std::string::npos) return text;
-      std::this_thread::sleep_for(50ms);
-    }
-    return read_file(dir_ / file);
-  }
-  bool answered_da1() const {
-    return wait_for_file("da1", "c").find("\x1b[?") != std::string::npos;
-  }
-  // The cell size the terminal told before the program started.
-  std::optional<platform::DotGeometry> cell() const {
-    const std::string replies = read_file(dir_ / "da1");
-    platform::DotGeometry cell{};
-    const std::size_t at = replies.find("\x1b[6;");
-    if (at == std::string::npos || std::sscanf(replies.c_str() + at, "\x1b[6;%d;%dt",
-                                               &cell.cell_height, &cell.cell_width) != 2) {
-      return std::nullopt;
-    }
-    return cell;
-  }
-  bool modes_restored() const {
-    const std::string before = read_file(dir_ / "modes-before");
-    return !before.empty() && before == read_file(dir_ / "modes-after");
-  }
-  // The program's process, found by its working directory.
-  pid_t program() const { return harness::process_in(dir_, TOV_BINARY); }
-  const fs::path& dir() const { return dir_; }
 
  private:
-  fs::path dir_;
   std::optional<harness::XTerminal> x_;
 };
 

@@ -1,7 +1,6 @@
 #include "harness/x_terminal.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "harness/page_files.h"
 #include "harness/shell.h"
 
 namespace harness {
@@ -49,22 +49,6 @@ void stop(pid_t pid) {
   }
   ::kill(-pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
-}
-
-std::optional<platform::RgbImage> read_png(const fs::path& path) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return std::nullopt;
-  png.format = PNG_FORMAT_RGB;
-  platform::RgbImage image;
-  image.width = static_cast<int>(png.width);
-  image.height = static_cast<int>(png.height);
-  image.pixels.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
-    png_image_free(&png);
-    return std::nullopt;
-  }
-  return image;
 }
 
 }  // namespace
@@ -108,8 +92,10 @@ std::optional<platform::RgbImage> XTerminal::screenshot() const {
   const fs::path shot = directory_ / "screen.png";
   std::error_code ignored;
   fs::remove(shot, ignored);
+  last_.reset();
   x(joined({"import -window root ", quoted(shot.string())}));
-  last_ = read_png(shot);
+  platform::RgbImage image = read_png(shot);
+  if (image.width > 0) last_ = std::move(image);
   return last_;
 }
 
