@@ -42,7 +42,7 @@ class Window : public harness::RunScript {
  public:
   Window(const std::string& terminal, const std::string& environment = "",
          const char* prompt = RED_PROMPT, const std::string& arguments = ARGUMENTS)
-      : RunScript(environment, FIXED_TIME, arguments, prompt) {
+      : RunScript(TOV_BINARY, environment, FIXED_TIME, arguments, prompt) {
     x_.emplace(terminal, dir());
   }
   ~Window() { x_.reset(); }

@@ -7,10 +7,13 @@
 // libfaketime.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "harness/browser_terminal.h"
 #include "harness/fixed_time.h"
@@ -196,7 +199,7 @@ fs::path screenshot_folder() {
 class Page : public harness::RunScript {
  public:
   Page(const Theme& theme, int font_px)
-      : RunScript("", FIXED_TIME, ARGUMENTS, harness::OWN_PROMPT),
+      : RunScript(TOV_BINARY, "", FIXED_TIME, ARGUMENTS, harness::OWN_PROMPT),
         terminal_(browser_folder(), {font_px, theme.background, theme.foreground}, "sh run.sh",
                   dir()) {}
   const BrowserTerminal& terminal() const { return terminal_; }

@@ -28,14 +28,15 @@ const char* ASK =
 const char* const RED_PROMPT = "printf '\\033[1;1H\\033[41mPROMPT%s\\033[0m' $status\n";
 const char* const OWN_PROMPT = "printf 'PROMPT%s' $status\n";
 
-RunScript::RunScript(const std::string& environment, const std::string& moment,
-                     const std::string& arguments, const char* prompt) {
+RunScript::RunScript(const std::filesystem::path& binary, const std::string& environment,
+                     const std::string& moment, const std::string& arguments, const char* prompt)
+    : binary_(binary) {
   char name[] = "/tmp/tov-e2e-XXXXXX";
   dir_ = ::mkdtemp(name);
   std::ofstream(dir_ / "run.sh") << ASK << "ask '\\033[16t\\033[c' da1\n"
                                  << "stty -g > modes-before\n"
                                  << "LC_ALL=C.UTF-8 MDELAY=0 " << environment << " "
-                                 << fixed_time(moment) << TOV_BINARY << " " << arguments
+                                 << fixed_time(moment) << binary_.string() << " " << arguments
                                  << "\nstatus=$?\n"
                                  << "stty -g > modes-after\n"
                                  << "ask '\\033[?25$p\\033[?7$p\\033[c' after\n"
@@ -76,7 +77,7 @@ bool RunScript::modes_restored() const {
 }
 
 pid_t RunScript::program() const {
-  return process_in(dir_, TOV_BINARY);
+  return process_in(dir_, binary_);
 }
 
 }  // namespace harness

@@ -23,10 +23,10 @@ extern const char* const OWN_PROMPT;
 
 class RunScript {
  public:
-  // Runs the program with these arguments, the clock fixed at `moment`,
-  // `environment` ("NAME=value ...") added to a UTF-8 locale.
-  RunScript(const std::string& environment, const std::string& moment, const std::string& arguments,
-            const char* prompt);
+  // Runs the program `binary` with these arguments, the clock fixed at
+  // `moment`, `environment` ("NAME=value ...") added to a UTF-8 locale.
+  RunScript(const std::filesystem::path& binary, const std::string& environment,
+            const std::string& moment, const std::string& arguments, const char* prompt);
   ~RunScript();
   RunScript(const RunScript&) = delete;
   RunScript& operator=(const RunScript&) = delete;
@@ -46,6 +46,7 @@ class RunScript {
   pid_t program() const;
 
  private:
+  std::filesystem::path binary_;
   std::filesystem::path dir_;
 };
 
