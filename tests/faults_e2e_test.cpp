@@ -262,7 +262,8 @@ TEST_F(Faults, KilledWhilePrintingKeepsEveryPageWholeAndLeavesNothingElse) {
       EXPECT_EQ(std::distance(fs::directory_iterator(directory), {}), pages);
     }
   }
-  if (fat.path().empty()) GTEST_SKIP() << "FAT not tried: it needs root, FUSE, fusefat, mkfs.fat";
+  EXPECT_EQ(fat.hung(), "");
+  if (fat.path().empty()) GTEST_SKIP() << "FAT not tried: " << fat.not_mounted();
 }
 
 TEST_F(Faults, KeyboardEndEndsWithStatus1AndRestoresTheTerminal) {

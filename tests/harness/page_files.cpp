@@ -1,12 +1,21 @@
 #include "harness/page_files.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/mount.h>
-#include <sys/vfs.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "harness/shell.h"
@@ -18,7 +27,85 @@ namespace {
 // The user and group that own nothing.
 constexpr uid_t NOBODY = 65534;
 constexpr gid_t NOGROUP = 65534;
-constexpr long FUSE_MAGIC = 0x65735546;
+constexpr auto MOUNT_BOUND = std::chrono::seconds(10);
+constexpr auto EXIT_BOUND = std::chrono::seconds(10);
+
+std::string seconds(std::chrono::seconds s) {
+  return std::to_string(s.count()) + " s";
+}
+
+// The program started with its standard streams on /dev/null; -1 when it
+// cannot be.
+pid_t spawn_quietly(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd : {0, 1, 2}) {
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
+  pid_t pid = -1;
+  if (::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The number of the FUSE connection mounted at `mount_point`, -1 for none.
+int fuse_connection(const std::filesystem::path& mount_point) {
+  std::ifstream mounts("/proc/self/mountinfo");
+  for (std::string line; std::getline(mounts, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, point;
+    fields >> id >> parent >> device >> root >> point;
+    if (point == mount_point.string() && line.find(" - fuse.") != std::string::npos) {
+      return std::atoi(device.substr(device.find(':') + 1).c_str());
+    }
+  }
+  return -1;
+}
+
+// A descriptor readable once the process has ended; -1 where there is none.
+int process_descriptor(pid_t pid) {
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+int milliseconds_left(std::chrono::steady_clock::time_point end) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+}
+
+// Whether the child ended within the bound, reaped then.
+bool ended_within(pid_t child, std::chrono::seconds bound) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  const int fd = process_descriptor(child);
+  for (pollfd ended{fd, POLLIN, 0}; fd >= 0 && ::poll(&ended, 1, milliseconds_left(end)) < 0;) {
+    if (errno != EINTR) break;
+  }
+  if (fd >= 0) ::close(fd);
+  return ::waitpid(child, nullptr, WNOHANG) == child;
+}
+
+// The connection of the mount that `daemon` makes at `mount_point`, waited
+// for while the mount table changes; -1 when the daemon ends first or the
+// bound passes.
+int mounted_within(const std::filesystem::path& mount_point, pid_t daemon,
+                   std::chrono::seconds bound) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  const int table = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+  const int ended = process_descriptor(daemon);
+  int connection = -1;
+  while ((connection = fuse_connection(mount_point)) < 0 && table >= 0 && ended >= 0) {
+    pollfd changes[] = {{table, POLLPRI, 0}, {ended, POLLIN, 0}};
+    const int n = ::poll(changes, 2, milliseconds_left(end));
+    if (n == 0 || (n < 0 && errno != EINTR) || (changes[1].revents & POLLIN) != 0) break;
+  }
+  for (int fd : {table, ended}) {
+    if (fd >= 0) ::close(fd);
+  }
+  return connection;
+}
 
 }  // namespace
 
@@ -34,27 +121,72 @@ ScratchDirectory::~ScratchDirectory() {
   std::filesystem::remove_all(path_, error);
 }
 
-FatDirectory::FatDirectory() {
+FatDirectory::FatDirectory(std::chrono::seconds bound) {
   if (::geteuid() != 0 || scratch_.path().empty() || !harness::installed("fusefat") ||
       !harness::installed("mkfs.fat")) {
+    not_mounted_ = "it needs root, FUSE, fusefat, mkfs.fat";
     return;
   }
   const std::filesystem::path image = scratch_.path() / "fat.img";
   const std::filesystem::path mount_point = scratch_.path() / "fat";
   std::filesystem::create_directory(mount_point);
-  const std::string mount = "mkfs.fat -C " + quoted(image.string()) + " 4096 && fusefat -o rw+ " +
-                            quoted(image.string()) + " " + quoted(mount_point.string());
-  struct statfs mounted {};
-  if (std::system((mount + " >/dev/null 2>&1").c_str()) == 0 &&
-      ::statfs(mount_point.c_str(), &mounted) == 0 && mounted.f_type == FUSE_MAGIC) {
-    mounted_ = mount_point;
+  if (std::system(("mkfs.fat -C " + quoted(image.string()) + " 4096 >/dev/null 2>&1").c_str()) !=
+      0) {
+    not_mounted_ = "mkfs.fat made no image";
+    return;
   }
+  // In the foreground, as a child of this process: it can be waited for.
+  daemon_ = spawn_quietly({"fusefat", "-f", "-o", "rw+", image.string(), mount_point.string()});
+  if (daemon_ < 0) {
+    not_mounted_ = "fusefat cannot be started";
+    return;
+  }
+  connection_ = mounted_within(mount_point, daemon_, MOUNT_BOUND);
+  if (connection_ < 0) {
+    not_mounted_ = "fusefat mounted nothing within " + seconds(MOUNT_BOUND);
+    end_daemon();
+    ::waitpid(daemon_, nullptr, 0);
+    daemon_ = -1;
+    return;
+  }
+  mounted_ = mount_point;
+  watchdog_ = std::thread([this, bound] {
+    std::unique_lock lock(mutex_);
+    if (ending_.wait_for(lock, bound, [this] { return ended_; })) return;
+    hung_ = "fusefat was still busy after " + seconds(bound) +
+            ": its connection was aborted and it was killed";
+    end_daemon();
+  });
 }
 
 FatDirectory::~FatDirectory() {
-  if (!mounted_.empty() && ::umount2(mounted_.c_str(), 0) != 0) {
-    ::umount2(mounted_.c_str(), MNT_DETACH);
+  if (daemon_ < 0) return;
+  {
+    const std::lock_guard lock(mutex_);
+    ended_ = true;
   }
+  ending_.notify_all();
+  watchdog_.join();
+  // Detached at once, never waiting for fusefat; it ends when it sees it.
+  ::umount2(mounted_.c_str(), MNT_DETACH);
+  if (!ended_within(daemon_, EXIT_BOUND)) {
+    end_daemon();
+    ::waitpid(daemon_, nullptr, 0);
+  }
+}
+
+std::string FatDirectory::hung() const {
+  const std::lock_guard lock(mutex_);
+  return hung_;
+}
+
+// The abort fails every request waiting at once, where the connections'
+// control files are mounted; the end of fusefat aborts the connection too.
+void FatDirectory::end_daemon() {
+  if (connection_ >= 0) {
+    std::ofstream("/sys/fs/fuse/connections/" + std::to_string(connection_) + "/abort") << "1";
+  }
+  ::kill(daemon_, SIGKILL);
 }
 
 WithoutOverride::WithoutOverride() {

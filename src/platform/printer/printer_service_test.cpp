@@ -173,7 +173,8 @@ TEST_F(Printer, PagesTakeTheNextFreeNumberAndNeverReplaceAFile) {
     EXPECT_EQ(harness::read_png(p[2]).width, 639);
     EXPECT_EQ(contents(p[3]), "not a page name");
   }
-  if (fat.path().empty()) GTEST_SKIP() << "FAT not tried: it needs root, FUSE, fusefat, mkfs.fat";
+  EXPECT_EQ(fat.hung(), "");
+  if (fat.path().empty()) GTEST_SKIP() << "FAT not tried: " << fat.not_mounted();
 }
 
 // A page takes the number after the highest page in the directory, going on
@@ -356,7 +357,8 @@ TEST_F(Printer, PagesRacedForInASharedDirectoryAreTheProgramsOwnOrRingTheBell) {
     EXPECT_EQ(contents(victim), "someone's file");
     EXPECT_EQ(static_cast<int>(p.size()) + bells, PAGES);
   }
-  if (fat.path().empty()) GTEST_SKIP() << "FAT not tried: it needs root, FUSE, fusefat, mkfs.fat";
+  EXPECT_EQ(fat.hung(), "");
+  if (fat.path().empty()) GTEST_SKIP() << "FAT not tried: " << fat.not_mounted();
 }
 
 TEST_F(Printer, InADirectoryThatCannotBeListedNoFileIsReplacedEither) {
