@@ -233,18 +233,23 @@ TEST(SlowTerminal, EveryEndTakesTheAnswersStillOwed) {
     std::string at_once;   // answered at once to the start's queries
     bool resize;           // then resized, which asks the cell size
     int signal;            // the end: this signal, or 0 for Ctrl-C
+    int then;              // a signal sent 100 ms into the end's wait, or 0
     std::string late;      // answered 300 ms after the end began
     int status;
   };
   const Case cases[] = {
-      {"Ctrl-C during the start's queries", "auto", "", false, 0, WIDTH_ANSWERED + display, 0},
-      {"Ctrl-C while the display's answers are owed", "auto", WIDTH_ANSWERED, false, 0, display, 0},
-      {"Ctrl-C after a resize in sixel mode", "sixel", WIDTH_ANSWERED + display, true, 0, cell_size,
+      {"Ctrl-C during the start's queries", "auto", "", false, 0, 0, WIDTH_ANSWERED + display, 0},
+      {"Ctrl-C while the display's answers are owed", "auto", WIDTH_ANSWERED, false, 0, 0, display,
        0},
-      {"SIGTERM after a resize in sixel mode", "sixel", WIDTH_ANSWERED + display, true, SIGTERM,
+      {"Ctrl-C after a resize in sixel mode", "sixel", WIDTH_ANSWERED + display, true, 0, 0,
+       cell_size, 0},
+      {"SIGTERM after a resize in sixel mode", "sixel", WIDTH_ANSWERED + display, true, SIGTERM, 0,
        cell_size, 128 + SIGTERM},
-      {"Ctrl-C after a resize in kitty mode", "kitty", WIDTH_ANSWERED + display, true, 0, cell_size,
-       0},
+      {"Ctrl-C after a resize in kitty mode", "kitty", WIDTH_ANSWERED + display, true, 0, 0,
+       cell_size, 0},
+      // A signal cannot cut the end short before it has given the terminal back.
+      {"Ctrl-C after a resize, then SIGTERM while the answers are awaited", "sixel",
+       WIDTH_ANSWERED + display, true, 0, SIGTERM, cell_size, 128 + SIGTERM},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -260,12 +265,17 @@ TEST(SlowTerminal, EveryEndTakesTheAnswersStillOwed) {
       t.resize(80, 24);
       ASSERT_TRUE(t.wait_for(platform::CELL_SIZE_QUERIES, before)) << "the cell size is not asked";
     }
+    const auto ended = Clock::now();
     if (c.signal != 0) {
       ASSERT_EQ(kill(t.pid(), c.signal), 0);
     } else {
       t.send("\x03");
     }
-    std::this_thread::sleep_for(300ms);
+    if (c.then != 0) {
+      std::this_thread::sleep_for(100ms);
+      ASSERT_EQ(kill(t.pid(), c.then), 0);
+    }
+    std::this_thread::sleep_until(ended + 300ms);
     t.send(c.late);
     const int status = t.wait_end();
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), c.status);

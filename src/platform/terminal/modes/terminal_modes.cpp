@@ -265,6 +265,9 @@ void owe_replies(int count, char final_byte) {
 }
 
 void restore() {
+  // An ending signal meanwhile waits until the terminal is given back: its
+  // handler's restore would find it begun and end the program half way.
+  const SignalHold hold;
   if (restored != 0) return;
   restored = 1;
   const int saved_errno = errno;

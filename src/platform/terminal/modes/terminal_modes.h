@@ -30,7 +30,7 @@ void owe_replies(int count, char final_byte = 'R');
 
 // Puts the terminal back: the rest of a frame being written, the farewell
 // bytes, the owed replies swallowed, then the saved modes. Only the first call
-// acts; safe in a signal handler.
+// acts, holding off the ending signals meanwhile; safe in a signal handler.
 void restore();
 
 // Every signal whose default action ends the program, other than SIGINT and
