@@ -88,6 +88,18 @@ std::string current_month() {
   return text;
 }
 
+// A run that was not printed: the pages of the run to files, one more bell,
+// and two lines: the run's, then the one that tells where the pages went.
+void expect_written_as_files_instead(const TovRun& run, const TovRun& files) {
+  EXPECT_EQ(run.pages.size(), files.pages.size());
+  for (std::size_t i = 0; i < std::min(run.pages.size(), files.pages.size()); ++i) {
+    EXPECT_EQ(read_file(run.pages[i]), read_file(files.pages[i]));
+  }
+  EXPECT_EQ(bells(run.output), bells(files.output) + 1);
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2) << run.errors;
+  EXPECT_TRUE(run.errors.starts_with("tov: \"tov " + current_month() + " to ")) << run.errors;
+}
+
 constexpr int RENDER_DPI = 300;
 
 class CupsPrinting : public ::testing::Test {
@@ -197,14 +209,7 @@ TEST_F(CupsPrinting, ARunTheQueueDoesNotTakeBecomesFilesWithTheBellAndOneLine) {
         run_in(scratch, c.name, '2',
                "CUPS_SERVER=" + quoted(c.server) + " TOV_PRINTER=" + quoted(c.queue), c.binary);
     EXPECT_EQ(run.status, files.status);
-    EXPECT_EQ(run.pages.size(), files.pages.size());
-    for (std::size_t i = 0; i < std::min(run.pages.size(), files.pages.size()); ++i) {
-      EXPECT_EQ(read_file(run.pages[i]), read_file(files.pages[i]));
-    }
-    EXPECT_EQ(bells(run.output), bells(files.output) + 1);
-    // The run's line, then the line that tells where the session's pages went.
-    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2) << run.errors;
-    EXPECT_TRUE(run.errors.starts_with("tov: \"tov " + current_month() + " to ")) << run.errors;
+    expect_written_as_files_instead(run, files);
     EXPECT_TRUE(run.errors.ends_with("\ntov: 2 pages written in " +
                                      fs::canonical(run.pages[0].parent_path()).string() +
                                      ": tov-print-000001.png to tov-print-000002.png\n"))
@@ -275,14 +280,7 @@ TEST_F(CupsPrinting, ARunIsPrintedOnlyWhenTheServerConfirmsItsDocument) {
     if (c.behaviour.document == Document::RESET_WITHIN) {
       EXPECT_EQ(server.documents_whole(), 0);
     }
-    EXPECT_EQ(run.pages.size(), files.pages.size());
-    for (std::size_t i = 0; i < std::min(run.pages.size(), files.pages.size()); ++i) {
-      EXPECT_EQ(read_file(run.pages[i]), read_file(files.pages[i]));
-    }
-    EXPECT_EQ(bells(run.output), bells(files.output) + 1);
-    // The run's line, then the line that tells where the session's pages went.
-    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2) << run.errors;
-    EXPECT_TRUE(run.errors.starts_with("tov: \"tov " + current_month() + " to ")) << run.errors;
+    expect_written_as_files_instead(run, files);
     EXPECT_LT(run.errors.find(c.told), run.errors.find('\n')) << run.errors;
     EXPECT_EQ(run.errors.find("Success"), std::string::npos) << run.errors;
   }
