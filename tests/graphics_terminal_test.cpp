@@ -85,11 +85,14 @@ std::string kitty_image(std::string_view png, const std::string& keys, std::size
   return out;
 }
 
+// Wrapping off, as the program's frames begin: the terminal wraps no lines.
+const std::string NO_WRAP = "\x1b[?7l";
 const std::string BELOW_TEXT = "a=T,f=100,i=7,c=80,r=25,C=1,q=2,z=-1073741825";
 
 TEST(GraphicsTerminal, DrawsTextAsTheScreenImage) {
   GraphicsTerminal t(CELL);
-  t.feed("\x1b[2J\x1b[3;5H\x1b[36mAB年\x1b[7m \x1b[0m\x1b[25;79HZ\x1b[5;1H\x1b[33;7mx\x1b[27;39my");
+  t.feed(NO_WRAP +
+         "\x1b[2J\x1b[3;5H\x1b[36mAB年\x1b[7m \x1b[0m\x1b[25;79HZ\x1b[5;1H\x1b[33;7mx\x1b[27;39my");
   const platform::RgbImage expected =
       screen_image("\x1b[2J\x1b[3;5H\x1b[36mAB" + sj("年") +
                        "\x1b[7m \x1b[0m\x1b[25;79HZ\x1b[5;1H" + "\x1b[33;7mx\x1b[0my",
@@ -109,7 +112,7 @@ TEST(GraphicsTerminal, KittyImageBelowTheTextShowsLikeTheScreenImage) {
   const std::string utf8 = "\x1b[2;1HA\x1b[7m \x1b[0m\x1b[4;10H年";
   const std::string text = sj(utf8);
   GraphicsTerminal t(CELL);
-  t.feed("\x1b[1;1H" + kitty_image(png_of(plane), BELOW_TEXT) + utf8);
+  t.feed(NO_WRAP + "\x1b[1;1H" + kitty_image(png_of(plane), BELOW_TEXT) + utf8);
   ASSERT_TRUE(t.faults().empty()) << t.faults().front();
   EXPECT_EQ(t.kitty_images(), 1U);
   platform::ImageResult image = t.image();
@@ -136,7 +139,8 @@ TEST(GraphicsTerminal, SixelPictureUntilTextCoversItsCells) {
   platform::GraphicsPlane plane = plane_of(CELL);
   for (int x = 0; x < 640; ++x) plane.set(x, 20 + x % 7, 4);
   GraphicsTerminal t(CELL);
-  t.feed("\x1b[2;1H" + platform::sixel_picture(plane, CELL, {8, 16}, 1, 4, {}) + "\x1b[2;1HAB");
+  t.feed(NO_WRAP + "\x1b[2;1H" + platform::sixel_picture(plane, CELL, {8, 16}, 1, 4, {}) +
+         "\x1b[2;1HAB");
   EXPECT_FALSE(t.picture_in(2, 1));
   EXPECT_FALSE(t.picture_in(2, 2));
   EXPECT_TRUE(t.picture_in(2, 3));
@@ -184,7 +188,7 @@ TEST(GraphicsTerminal, CellBackgroundsAndKittysMiddleLayer) {
   for (const Layer& layer : {Layer{"-1073741824", red, red}, Layer{"-1073741825", {}, WHITE}}) {
     SCOPED_TRACE(layer.z);
     GraphicsTerminal t(CELL, WHITE);
-    t.feed("\x1b[2J" + cells + "\x1b[H" +
+    t.feed(NO_WRAP + "\x1b[2J" + cells + "\x1b[H" +
            kitty_image(png, std::string("a=T,f=100,i=7,c=80,r=25,C=1,q=2,z=") + layer.z));
     ASSERT_TRUE(t.faults().empty()) << t.faults().front();
     const platform::RgbImage image = t.image().image;
@@ -200,7 +204,7 @@ TEST(GraphicsTerminal, CellBackgroundsAndKittysMiddleLayer) {
     EXPECT_TRUE(t.default_rendition());
   }
   GraphicsTerminal below(CELL, WHITE);
-  below.feed("\x1b[25;1H\x1b[40m \r\nx");
+  below.feed(NO_WRAP + "\x1b[25;1H\x1b[40m \r\nx");
   EXPECT_EQ(below.cursor_row(), 26) << "a line feed on the last row";
   EXPECT_TRUE(below.painted(25, 1));
   EXPECT_FALSE(below.default_rendition());
@@ -235,6 +239,8 @@ TEST(GraphicsTerminal, FaultsOfTheStream) {
       {"a character not the program's", "\x1b[1;1H\u00e9", "no character of the program's"},
       {"an unknown rendition", "\x1b[1m", "unknown rendition"},
       {"a tab", "\t", "control code"},
+      {"text while lines wrap", "\x1b[1;1Hx", "while lines wrap"},
+      {"a cursor move off the screen", "\x1b[26;1H", "off the screen"},
       {"an erase of characters where the cursor is not known", "\x1b[1;1H" + sixel + "\x1b[5X",
        "cursor is not known"},
   };

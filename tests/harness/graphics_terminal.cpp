@@ -1,12 +1,15 @@
 #include "harness/graphics_terminal.h"
 
+#include <locale.h>
 #include <png.h>
 #include <sixel.h>
+#include <wchar.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "platform/cp932.h"
 #include "platform/image/screen_image.h"
@@ -68,6 +71,24 @@ std::optional<std::string> base64_decode(std::string_view text) {
   return out;
 }
 
+bool is_braille(char32_t code) {
+  return code >= 0x2800 && code <= 0x28FF;
+}
+
+bool is_block(char32_t code) {
+  return code >= 0x2580 && code <= 0x259F;
+}
+
+// A wide character, as a UTF-8 terminal's C library has it: the ambiguous
+// ones are not.
+bool is_wide(char32_t code) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  const locale_t previous = uselocale(utf8);
+  const int width = ::wcwidth(static_cast<wchar_t>(code));
+  uselocale(previous);
+  return width == 2;
+}
+
 // For the screen model: a cursor move to the cell, then the rendition alone.
 // (Appended piece by piece: GCC 12 warns wrongly about concatenated temporaries.)
 std::string cell_prefix(int row, int column, int foreground, bool reverse) {
@@ -82,8 +103,11 @@ std::string cell_prefix(int row, int column, int foreground, bool reverse) {
 }  // namespace
 
 GraphicsTerminal::GraphicsTerminal(platform::DotGeometry cell, platform::Rgb background,
-                                   std::optional<platform::CellSize> terminal_cell)
+                                   std::optional<platform::CellSize> terminal_cell,
+                                   TerminalLayout layout)
     : cell_(cell),
+      layout_{std::clamp(layout.rows, 1, SCREEN_ROWS),
+              std::clamp(layout.columns, 1, SCREEN_COLUMNS), layout.ambiguous_wide},
       background_(background),
       pixels_(terminal_cell.value_or(platform::PixelSize{cell.cell_width, cell.cell_height})),
       drawn_(!terminal_cell) {
@@ -91,7 +115,7 @@ GraphicsTerminal::GraphicsTerminal(platform::DotGeometry cell, platform::Rgb bac
                       static_cast<std::size_t>(SCREEN_ROWS * cell.cell_height);
   sixel_pixels_.resize(pixels);
   sixel_shown_.resize(pixels);
-  paint_.resize(static_cast<std::size_t>(SCREEN_ROWS * SCREEN_COLUMNS));
+  cells_.resize(static_cast<std::size_t>(SCREEN_ROWS * SCREEN_COLUMNS));
 }
 
 void GraphicsTerminal::fault(std::string_view what, std::string_view detail) {
@@ -171,9 +195,14 @@ void GraphicsTerminal::text_byte(std::string_view bytes, std::size_t& i) {
       column_ = std::max(1, column_ - 1);
       return;
     }
-    if (b == '\a') return;  // the bell draws nothing
+    if (b == '\a') {
+      ++bells_;  // draws nothing
+      return;
+    }
     if (b == '\n') {
-      if (row_ != 0) row_ = std::min(row_ + 1, SCREEN_ROWS + 1);
+      if (row_ == 0) return;
+      if (row_ >= layout_.rows) ++scrolls_;
+      row_ = std::min(row_ + 1, layout_.rows + 1);
       return;
     }
     if (b < 0x20 || b == 0x7F) {
@@ -193,66 +222,129 @@ void GraphicsTerminal::text_byte(std::string_view bytes, std::size_t& i) {
 }
 
 void GraphicsTerminal::put(std::string_view utf8) {
-  const std::string bytes = platform::utf8_to_cp932(utf8);
   if (row_ == 0 || column_ == 0) {
     fault("text where the cursor is not known: ", utf8);
     return;
   }
-  if (row_ > SCREEN_ROWS) return;  // below the screen kept
+  if (row_ > layout_.rows) return;  // below the screen kept
   const char32_t code = platform::first_code_point(utf8);
-  if (code >= 0x2800 && code <= 0x28FF) {
-    put_braille(code - 0x2800);
-    return;
-  }
-  if (bytes.empty()) {
+  const std::string bytes = platform::utf8_to_cp932(utf8);
+  if (bytes.empty() && !is_braille(code) && !is_block(code)) {
     fault("no character of the program's: ", utf8);
-    column_ = std::min(column_ + 1, SCREEN_COLUMNS);
+    column_ = std::min(column_ + 1, layout_.columns);
     return;
   }
-  const int width = static_cast<int>(bytes.size());
-  if (column_ + width - 1 > SCREEN_COLUMNS) {
+  const int columns = width(code, bytes.size());
+  if (column_ + columns - 1 > layout_.columns) {
     fault("text past the right edge");
     return;
   }
-  std::string out = cell_prefix(row_, column_, foreground_, reverse_);
-  out.append(bytes);
+  if (wrapping_) fault("text while lines wrap: ", utf8);
+  const bool program_character = !is_braille(code) && std::cmp_equal(bytes.size(), columns);
+  std::string out = cell_prefix(row_, column_, program_character ? foreground_ : 0, reverse_);
+  out.append(program_character ? bytes : std::string(static_cast<std::size_t>(columns), ' '));
   text_.feed(out);
-  for (int c = column_; c < column_ + width; ++c) {
-    forget_sixel(row_, c);
-    paint(row_, c, foreground_ != 0);
+  break_wide(row_, column_);
+  if (columns == 2) break_wide(row_, column_ + 1);
+  // A blank looks the same in any foreground colour unless reversed.
+  const int foreground = utf8 == " " && !reverse_ ? 0 : foreground_;
+  at(row_, column_) = Cell{std::string(utf8), foreground, reverse_, black_, foreground_, false};
+  if (columns == 2)
+    at(row_, column_ + 1) = Cell{"", foreground_, reverse_, black_, foreground_, false};
+  for (int c = column_; c < column_ + columns; ++c) forget_sixel(row_, c);
+  if (is_block(code)) {
+    if (column_ > 1) at(row_, column_ - 1).smeared = true;
+    if (column_ + columns <= layout_.columns) at(row_, column_ + columns).smeared = true;
   }
-  column_ = std::min(column_ + width, SCREEN_COLUMNS);
+  column_ = std::min(column_ + columns, layout_.columns);
 }
 
-void GraphicsTerminal::put_braille(char32_t pattern) {
-  std::string out = cell_prefix(row_, column_, 0, reverse_);
-  out.append(" ");
-  text_.feed(out);
-  forget_sixel(row_, column_);
-  paint(row_, column_, foreground_ != 0);
-  CellPaint& p = paint_[static_cast<std::size_t>((row_ - 1) * SCREEN_COLUMNS + column_ - 1)];
-  p.braille = static_cast<std::uint8_t>(pattern);
-  p.braille_colour = foreground_;
-  column_ = std::min(column_ + 1, SCREEN_COLUMNS);
+// Braille and the program's single-byte characters take one column, wide
+// characters two, the ambiguous others (its double-byte characters and block
+// elements that are not wide) as the terminal draws them.
+int GraphicsTerminal::width(char32_t code, std::size_t cp932_bytes) const {
+  if (cp932_bytes == 1 || is_braille(code)) return 1;
+  return is_wide(code) || layout_.ambiguous_wide ? 2 : 1;
 }
 
-// The cell is written or erased in the rendition now.
-void GraphicsTerminal::paint(int row, int column, bool coloured) {
-  paint_[static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + column - 1)] =
-      CellPaint{black_, coloured, 0, 0};
+GraphicsTerminal::Cell& GraphicsTerminal::at(int row, int column) {
+  return cells_[static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + column - 1)];
+}
+
+const GraphicsTerminal::Cell& GraphicsTerminal::cell(int row, int column) const {
+  return cells_[static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + column - 1)];
+}
+
+// The cell is about to be written or erased: the other half of a wide
+// character there goes blank.
+void GraphicsTerminal::break_wide(int row, int column) {
+  Cell* other = nullptr;
+  if (at(row, column).text.empty() && column > 1) other = &at(row, column - 1);
+  if (!at(row, column).text.empty() && column < layout_.columns &&
+      at(row, column + 1).text.empty()) {
+    other = &at(row, column + 1);
+  }
+  if (other == nullptr) return;
+  other->text.assign(1, ' ');
+  other->foreground = 0;
+  other->reverse = false;
+}
+
+std::string GraphicsTerminal::row_text(int row) const {
+  std::string s;
+  for (int c = 1; c <= layout_.columns; ++c) s += cell(row, c).text;
+  return s;
+}
+
+int GraphicsTerminal::stale_smears() const {
+  auto block = [&](int row, int column) {
+    return column >= 1 && column <= layout_.columns &&
+           is_block(platform::first_code_point(cell(row, column).text));
+  };
+  int n = 0;
+  for (int r = 1; r <= layout_.rows; ++r) {
+    for (int c = 1; c <= layout_.columns; ++c) {
+      n += cell(r, c).smeared && !block(r, c - 1) && !block(r, c + 1);
+    }
+  }
+  return n;
+}
+
+std::string GraphicsTerminal::difference(const GraphicsTerminal& other) const {
+  auto shown = [](const Cell& c) {
+    return "\"" + c.text + "\" " + std::to_string(c.foreground) + (c.reverse ? "R" : "") +
+           (c.black ? "B" : "");
+  };
+  for (int r = 1; r <= layout_.rows; ++r) {
+    for (int c = 1; c <= layout_.columns; ++c) {
+      const Cell &a = cell(r, c), &b = other.cell(r, c);
+      if (a.text == b.text && a.foreground == b.foreground && a.reverse == b.reverse &&
+          a.black == b.black) {
+        continue;
+      }
+      return "row " + std::to_string(r) + " column " + std::to_string(c) + ": " + shown(a) +
+             " vs " + shown(b) + "\n" + row_text(r) + "\n" + other.row_text(r);
+    }
+  }
+  return "";
 }
 
 bool GraphicsTerminal::painted(int row, int column) const {
-  const CellPaint& p = paint_[static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + column - 1)];
-  const platform::Cell& c = text_.cell(row, column);
-  const bool blank = c.kind == platform::Cell::SINGLE && c.byte == ' ' && p.braille == 0;
-  return p.black && (blank || p.coloured);
+  const Cell& c = cell(row, column);
+  const bool blank = c.text == " " || c.text == "\u2800";
+  return c.black && (blank || c.foreground != 0);
 }
 
 void GraphicsTerminal::control(char final_byte, const std::string& parameters) {
   if (!parameters.empty() && parameters[0] == '?') {
-    const bool known = parameters == "?25" || parameters == "?7" || parameters == "?2026";
-    if (!known || (final_byte != 'h' && final_byte != 'l')) {
+    const bool set = final_byte == 'h';
+    if (!set && final_byte != 'l') {
+      fault("unknown mode ", parameters + final_byte);
+    } else if (parameters == "?25") {
+      cursor_visible_ = set;
+    } else if (parameters == "?7") {
+      wrapping_ = set;
+    } else if (parameters != "?2026") {
       fault("unknown mode ", parameters + final_byte);
     }
     return;
@@ -268,48 +360,54 @@ void GraphicsTerminal::control(char final_byte, const std::string& parameters) {
   }
   switch (final_byte) {
     case 'H':
-    case 'f':
-      row_ = std::clamp(count, 1, SCREEN_ROWS);
-      column_ = std::clamp(p.size() > 1 ? std::max(p[1], 1) : 1, 1, SCREEN_COLUMNS);
+    case 'f': {
+      const int column = p.size() > 1 ? std::max(p[1], 1) : 1;
+      if (count > layout_.rows || column > layout_.columns) {
+        fault("a cursor move off the screen: ", parameters + final_byte);
+      }
+      row_ = std::min(count, layout_.rows);
+      column_ = std::min(column, layout_.columns);
       break;
+    }
     case 'A':
       row_ = std::max(row_ - count, 1);
       break;
     case 'B':
-      row_ = std::min(row_ + count, SCREEN_ROWS);
+      row_ = std::min(row_ + count, layout_.rows);
       break;
     case 'C':
-      column_ = std::min(column_ + count, SCREEN_COLUMNS);
+      column_ = std::min(column_ + count, layout_.columns);
       break;
     case 'D':
       column_ = std::max(column_ - count, 1);
       break;
     case 'G':
-      column_ = std::clamp(count, 1, SCREEN_COLUMNS);
+      if (count > layout_.columns) fault("a cursor move off the screen: ", parameters + final_byte);
+      column_ = std::min(count, layout_.columns);
       break;
     case 'J':
       if (first == 2) {
         clear();
       } else if (first == 0 && row_ != 0) {  // below the screen nothing is kept to erase
-        for (int r = row_; r <= SCREEN_ROWS; ++r) {
-          erase_cells(r, r == row_ ? column_ : 1, SCREEN_COLUMNS);
+        for (int r = row_; r <= layout_.rows; ++r) {
+          erase_cells(r, r == row_ ? column_ : 1, layout_.columns);
         }
       } else {
         fault("unknown erase J ", parameters);
       }
       break;
     case 'K':
-      if (row_ == 0 || row_ > SCREEN_ROWS || first > 2) {
+      if (row_ == 0 || row_ > layout_.rows || first > 2) {
         fault("unknown erase K ", parameters);
       } else {
-        erase_cells(row_, first == 0 ? column_ : 1, first == 1 ? column_ : SCREEN_COLUMNS);
+        erase_cells(row_, first == 0 ? column_ : 1, first == 1 ? column_ : layout_.columns);
       }
       break;
     case 'X':
-      if (row_ == 0 || row_ > SCREEN_ROWS) {
+      if (row_ == 0 || row_ > layout_.rows) {
         fault("an erase where the cursor is not known");
       } else {
-        erase_cells(row_, column_, std::min(column_ + count - 1, SCREEN_COLUMNS));
+        erase_cells(row_, column_, std::min(column_ + count - 1, layout_.columns));
       }
       break;
     case 'm':
@@ -346,13 +444,14 @@ void GraphicsTerminal::erase_cells(int row, int first, int last) {
     out.append(" ");
     text_.feed(out);
     forget_sixel(row, c);
-    paint(row, c, false);
+    break_wide(row, c);
+    at(row, c) = Cell{" ", 0, false, black_, foreground_, false};
   }
 }
 
 void GraphicsTerminal::clear() {
   text_.feed("\x1b[2J");
-  std::fill(paint_.begin(), paint_.end(), CellPaint{black_, false, 0, 0});
+  std::fill(cells_.begin(), cells_.end(), Cell{" ", 0, false, black_, foreground_, false});
   std::fill(sixel_shown_.begin(), sixel_shown_.end(), false);
   images_.clear();
   placements_.clear();
@@ -378,6 +477,7 @@ bool GraphicsTerminal::picture_in(int row, int column) const {
 }
 
 void GraphicsTerminal::string_command(char introducer, const std::string& body) {
+  ++string_commands_;
   if (chunking_ && !(introducer == '_' && body.starts_with('G'))) {
     fault("another command between the chunks of a kitty image");
   }
@@ -409,16 +509,16 @@ void GraphicsTerminal::sixel(const std::string& body) {
     ++sixel_pictures_;
     const platform::CellSpan across = pixels_.width;
     const platform::CellSpan down = pixels_.height;
-    if (down.edge(row_ - 1) + height > down.edge(SCREEN_ROWS - 1)) {
+    if (down.edge(row_ - 1) + height > down.edge(layout_.rows - 1)) {
       fault("a sixel picture on the last row, which scrolls the screen");
     }
     // Konsole resets the cells a picture covers in part, its last six-pixel
     // band taken whole. The program's pictures span the screen's width.
     const int bottom = down.edge(row_ - 1) + (height + 5) / 6 * 6;
     int row = row_;
-    while (row < SCREEN_ROWS && down.edge(row) < bottom) ++row;
+    while (row < layout_.rows && down.edge(row) < bottom) ++row;
     if (down.edge(row) != bottom ||
-        across.edge(column_ - 1) + width != across.edge(SCREEN_COLUMNS)) {
+        across.edge(column_ - 1) + width != across.edge(layout_.columns)) {
       fault("a sixel picture that ends inside a cell, ",
             std::to_string(width) + " x " + std::to_string(height) + " pixels");
     }
@@ -574,8 +674,7 @@ void GraphicsTerminal::draw_cells(platform::RgbImage& out) const {
   for (int row = 1; row <= SCREEN_ROWS; ++row) {
     for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
       const platform::Attributes& a = text_.cell(row, column).attributes;
-      const bool black =
-          paint_[static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + column - 1)].black;
+      const bool black = cell(row, column).black;
       if (!a.reverse && !black) continue;
       const platform::Rgb colour =
           a.reverse ? platform::text_colour(platform::ImageStyle::SCREEN, a) : platform::Rgb{};
@@ -607,12 +706,13 @@ std::optional<platform::ImageError> GraphicsTerminal::draw_text(platform::RgbIma
   }
   for (int row = 1; row <= SCREEN_ROWS; ++row) {
     for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-      const CellPaint& p =
-          paint_[static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + column - 1)];
-      if (p.braille == 0) continue;
+      const Cell& c = cell(row, column);
+      const char32_t code = platform::first_code_point(c.text);
+      if (!is_braille(code)) continue;
+      const auto pattern = static_cast<std::uint8_t>(code - 0x2800);
       platform::Rgb colour{255, 255, 255};
       for (std::uint8_t index = 0; index < 16; ++index) {
-        if (platform::palette_foreground(index) == p.braille_colour) {
+        if (platform::palette_foreground(index) == c.foreground) {
           colour = platform::graphics_colour(platform::ImageStyle::SCREEN, index);
         }
       }
@@ -620,7 +720,7 @@ std::optional<platform::ImageError> GraphicsTerminal::draw_text(platform::RgbIma
       constexpr int DOT_COLUMN[8] = {0, 0, 0, 1, 1, 1, 0, 1};
       constexpr int DOT_ROW[8] = {0, 1, 2, 0, 1, 2, 3, 3};
       for (int bit = 0; bit < 8; ++bit) {
-        if ((p.braille >> bit & 1) == 0) continue;
+        if ((pattern >> bit & 1) == 0) continue;
         const int left = (column - 1) * cell_.cell_width + DOT_COLUMN[bit] * cell_.cell_width / 2;
         const int top = (row - 1) * cell_.cell_height + DOT_ROW[bit] * cell_.cell_height / 4;
         for (int y = top; y < top + cell_.cell_height / 4; ++y) {

@@ -1,11 +1,16 @@
 // A terminal that shows pictures, as pixels: fed what the program writes to a
-// UTF-8 terminal 80 x 25 (text, braille, kitty graphics commands, sixel
-// pictures), it draws the screen the way kitty and xterm do, for comparing
-// with the program's own screen image. Double-byte characters are two columns
-// wide, as the renderer sends them to a terminal that draws them so. Cells
-// keep the background they were written or erased in (black or the
-// default); a line feed on the last row takes the cursor below the screen,
-// where text is not kept.
+// UTF-8 terminal (text, braille, kitty graphics commands, sixel pictures), it
+// draws the screen the way kitty and xterm do, for comparing with the
+// program's own screen image, and keeps each cell's text and rendition as the
+// terminal shows them. Double-byte characters are two columns wide, as the
+// renderer sends them to a terminal that draws them so; a terminal may draw
+// the ambiguous ones narrow instead. Cells keep the background they were
+// written or erased in (black or the default) and, like VTE, the foreground
+// (a cursor over the cell shows in it). Like xterm, a block element smears
+// into the cells beside it until they are written. A line feed on the last
+// row takes the cursor below the screen, where text is not kept. The model
+// wraps no lines: text while the terminal would wrap them (as it starts) is a
+// fault, and so is a cursor move off the screen.
 #pragma once
 
 #include <cstdint>
@@ -23,14 +28,33 @@
 
 namespace harness {
 
+// A terminal's text cells: how many, at most the program's 25 x 80, and
+// whether ambiguous-width characters are drawn wide.
+struct TerminalLayout {
+  int rows = platform::SCREEN_ROWS;
+  int columns = platform::SCREEN_COLUMNS;
+  bool ambiguous_wide = true;
+};
+
 class GraphicsTerminal {
  public:
+  // What a cell shows.
+  struct Cell {
+    std::string text = " ";  // UTF-8; empty for the right half of a wide character
+    int foreground = 0;      // SGR code, 0 for the default (a blank's unless reversed)
+    bool reverse = false;
+    bool black = false;    // the background, else the default
+    int pen = 0;           // the foreground it was written or erased in
+    bool smeared = false;  // by a block element beside it
+  };
+
   // Cells of `cell` pixels on a default background of `background`. Where
   // `pixels` are given, the terminal's cells have those (fractional, as
   // xterm.js lays them out): sixel pictures are checked against them, and
   // not drawn.
   explicit GraphicsTerminal(platform::DotGeometry cell, platform::Rgb background = {},
-                            std::optional<platform::CellSize> pixels = std::nullopt);
+                            std::optional<platform::CellSize> pixels = std::nullopt,
+                            TerminalLayout layout = {});
 
   void feed(std::string_view bytes);
 
@@ -41,8 +65,18 @@ class GraphicsTerminal {
   // An error when the glyph font cannot be read.
   platform::ImageResult image();
 
-  // The text the terminal shows, as the program's characters.
+  // The text the terminal shows, as the program's characters (others, and
+  // those drawn narrower than the program's, as blanks).
   const platform::ScreenModel& text() const { return text_; }
+  // A cell (1-based) as the terminal shows it, and a row's text (wide
+  // characters once).
+  const Cell& cell(int row, int column) const;
+  std::string row_text(int row) const;
+  // The cells smeared by a block element no longer beside them.
+  int stale_smears() const;
+  // Where the cells' text or rendition differ first from another terminal's,
+  // for a readable failure; empty if nowhere.
+  std::string difference(const GraphicsTerminal& other) const;
   // Whether pixels of a sixel picture still show in the cell (1-based).
   bool picture_in(int row, int column) const;
   // Whether the cell has a black background of its own and, where it shows
@@ -51,8 +85,18 @@ class GraphicsTerminal {
   bool painted(int row, int column) const;
   // The rendition is the terminal's own (default colours, not reversed).
   bool default_rendition() const { return foreground_ == 0 && !reverse_ && !black_; }
-  // The cursor's row; past the last row when a line feed took it below.
+  // The cursor's row, past the last row when a line feed took it below, and
+  // column; 0 where unknown, after a picture.
   int cursor_row() const { return row_; }
+  int cursor_column() const { return column_; }
+  bool cursor_visible() const { return cursor_visible_; }
+  bool wrapping() const { return wrapping_; }
+  // Line feeds on the last row: each scrolls a real terminal.
+  int scrolls() const { return scrolls_; }
+  // The bells rung, and the string commands taken (kitty graphics, sixel
+  // pictures, operating system commands).
+  int bells() const { return bells_; }
+  int string_commands() const { return string_commands_; }
   // The sixel pictures taken.
   int sixel_pictures() const { return sixel_pictures_; }
   // The kitty images held and the places they are shown.
@@ -83,8 +127,9 @@ class GraphicsTerminal {
   void control(char final_byte, const std::string& parameters);
   void rendition(const std::string& parameters);
   void erase_cells(int row, int first, int last);
-  void paint(int row, int column, bool coloured);
-  void put_braille(char32_t pattern);
+  int width(char32_t code, std::size_t cp932_bytes) const;
+  Cell& at(int row, int column);
+  void break_wide(int row, int column);
   void draw_cells(platform::RgbImage& out) const;
   std::optional<platform::ImageError> draw_text(platform::RgbImage& out);
   void clear();
@@ -96,6 +141,7 @@ class GraphicsTerminal {
   void forget_sixel(int row, int column);
 
   platform::DotGeometry cell_;
+  TerminalLayout layout_;
   platform::Rgb background_;
   platform::CellSize pixels_;  // of a cell, in the terminal's pixels
   bool drawn_;                 // as many as the cell's dots: sixel pictures are drawn
@@ -106,16 +152,12 @@ class GraphicsTerminal {
   int foreground_ = 0;  // SGR code, 0 for the default
   bool reverse_ = false;
   bool black_ = false;  // the background, else the default
-
-  // Of each cell: a black background, a colour of its own, braille (the
-  // pattern and its SGR colour).
-  struct CellPaint {
-    bool black = false;
-    bool coloured = false;
-    std::uint8_t braille = 0;
-    int braille_colour = 0;
-  };
-  std::vector<CellPaint> paint_;
+  bool cursor_visible_ = true;
+  bool wrapping_ = true;
+  int scrolls_ = 0;
+  int bells_ = 0;
+  int string_commands_ = 0;
+  std::vector<Cell> cells_;
 
   enum class State { TEXT, ESCAPE, CSI, STRING, STRING_ESCAPE } state_ = State::TEXT;
   char introducer_ = 0;  // of the string: '_' APC, 'P' DCS, ']' OSC

@@ -1,252 +1,33 @@
 #include "platform/terminal/terminal_renderer.h"
 
 #include <gtest/gtest.h>
-#include <locale.h>
 
-#include <cwchar>
 #include <random>
 #include <vector>
 
+#include "harness/graphics_terminal.h"
 #include "platform/cp932.h"
 
 namespace platform {
 namespace {
 
+using harness::GraphicsTerminal;
+
 std::string sj(std::string_view utf8) {
   return utf8_to_cp932(utf8);
 }
 
-// A small terminal emulator: what a UTF-8 terminal with wrapping off shows
-// after the renderer's bytes, with ambiguous-width characters drawn narrow or
-// wide. Writing outside the screen is recorded as a fault. Like xterm, it
-// smears a block element into the cells beside it, until they are written.
-// Like VTE, a cell keeps the foreground it was written or erased in, blank or
-// not (its pen): a cursor over it shows in that colour.
-class VirtualTerminal {
- public:
-  struct Glyph {
-    std::string text = " ";  // empty for the right half of a wide character
-    int foreground = 0;
-    bool reverse = false;
-    bool operator==(const Glyph&) const = default;
-  };
-
-  VirtualTerminal(int rows, int columns, bool ambiguous_wide)
-      : rows_(rows),
-        columns_(columns),
-        ambiguous_wide_(ambiguous_wide),
-        grid_(static_cast<std::size_t>(rows * columns)),
-        smeared_(grid_.size()),
-        pens_(grid_.size()) {}
-
-  void feed(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-      if (bytes[i] == '\x1b') {
-        i = escape(bytes, i + 1);
-      } else {
-        std::size_t length = utf8_length(static_cast<unsigned char>(bytes[i]));
-        put(std::string(bytes.substr(i, length)));
-        i += length;
-      }
-    }
-  }
-
-  const Glyph& at(int row, int column) const { return grid_[index(row, column)]; }
-  // The text of a row, wide characters once.
-  std::string row_text(int row) const {
-    std::string s;
-    for (int c = 1; c <= columns_; ++c) s += at(row, c).text;
-    return s;
-  }
-  int pen(int row, int column) const { return pens_[index(row, column)]; }
-  // Cells smeared by a block element that is no longer beside them.
-  int stale_smears() const {
-    int n = 0;
-    for (int r = 1; r <= rows_; ++r) {
-      for (int c = 1; c <= columns_; ++c) {
-        const bool beside_block =
-            (c > 1 && is_block(at(r, c - 1).text)) || (c < columns_ && is_block(at(r, c + 1).text));
-        n += smeared_[index(r, c)] && !beside_block;
-      }
-    }
-    return n;
-  }
-  // Where two terminals differ first, for a readable failure; empty if nowhere.
-  std::string difference(const VirtualTerminal& o) const {
-    for (int r = 1; r <= rows_; ++r) {
-      for (int c = 1; c <= columns_; ++c) {
-        const Glyph &a = at(r, c), &b = o.at(r, c);
-        if (a == b) continue;
-        return "row " + std::to_string(r) + " column " + std::to_string(c) + ": \"" + a.text +
-               "\" " + std::to_string(a.foreground) + (a.reverse ? "R" : "") + " vs \"" + b.text +
-               "\" " + std::to_string(b.foreground) + (b.reverse ? "R" : "") + "\n" + row_text(r) +
-               "\n" + o.row_text(r);
-      }
-    }
-    return "";
-  }
-  int cursor_row = 1;
-  int cursor_column = 1;
-  bool cursor_visible = true;
-  bool wrapping = true;
-  int faults = 0;
-
- private:
-  std::size_t index(int row, int column) const {
-    return static_cast<std::size_t>((row - 1) * columns_ + (column - 1));
-  }
-  static bool is_block(const std::string& text) {
-    return text.size() == 3 && text.compare(0, 2, "\xE2\x96") == 0 &&
-           static_cast<unsigned char>(text[2]) <= 0x9F;
-  }
-  static std::size_t utf8_length(unsigned char b) {
-    return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-  }
-  int width(const std::string& text) const {
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-    std::mbstate_t state{};
-    wchar_t wc = 0;
-    const locale_t previous = uselocale(utf8);
-    std::mbrtowc(&wc, text.data(), text.size(), &state);
-    const int w = ::wcwidth(wc);
-    uselocale(previous);
-    const bool braille = wc >= 0x2800 && wc <= 0x28FF;
-    const bool katakana = wc >= 0xFF61 && wc <= 0xFF9F;
-    if (w == 1 && wc >= 0x80 && !braille && !katakana && ambiguous_wide_) return 2;
-    return w;
-  }
-  void erase(int row, int column) {
-    Glyph& g = grid_[index(row, column)];
-    if (g.text.empty() && column > 1) grid_[index(row, column - 1)] = Glyph{};
-    if (!g.text.empty() && column < columns_ && grid_[index(row, column + 1)].text.empty()) {
-      grid_[index(row, column + 1)] = Glyph{};
-    }
-    g = Glyph{};
-  }
-  void put(const std::string& text) {
-    if (text == "\r") {
-      cursor_column = 1;
-      return;
-    }
-    if (text == "\b") {
-      cursor_column = std::max(1, cursor_column - 1);
-      return;
-    }
-    if (text == "\n") {
-      if (cursor_row == rows_) ++faults;  // no scrolling here
-      cursor_row = std::min(cursor_row + 1, rows_);
-      return;
-    }
-    if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x20) {
-      ++faults;  // the renderer sends no other control codes
-      return;
-    }
-    const int w = width(text);
-    if (cursor_row < 1 || cursor_row > rows_ || cursor_column + w - 1 > columns_) {
-      ++faults;
-      return;
-    }
-    erase(cursor_row, cursor_column);
-    if (w == 2) erase(cursor_row, cursor_column + 1);
-    // A blank looks the same in any foreground colour unless reversed.
-    const int foreground = text == " " && !reverse_ ? 0 : foreground_;
-    grid_[index(cursor_row, cursor_column)] = Glyph{text, foreground, reverse_};
-    if (w == 2) grid_[index(cursor_row, cursor_column + 1)] = Glyph{"", foreground_, reverse_};
-    for (int k = 0; k < w; ++k) pens_[index(cursor_row, cursor_column + k)] = foreground_;
-    for (int k = 0; k < w; ++k) smeared_[index(cursor_row, cursor_column + k)] = false;
-    if (is_block(text)) {
-      if (cursor_column > 1) smeared_[index(cursor_row, cursor_column - 1)] = true;
-      if (cursor_column + w <= columns_) smeared_[index(cursor_row, cursor_column + w)] = true;
-    }
-    cursor_column = std::min(cursor_column + w, columns_);  // wrapping is off
-    if (wrapping) ++faults;
-  }
-  std::size_t escape(std::string_view b, std::size_t i) {
-    if (b[i] == '7' || b[i] == '8') {
-      if (b[i] == '7')
-        saved_ = {cursor_row, cursor_column};
-      else
-        std::tie(cursor_row, cursor_column) = saved_;
-      return i + 1;
-    }
-    EXPECT_EQ(b[i], '[');
-    std::size_t end = b.find_first_not_of("0123456789;?", i + 1);
-    const std::string parameters(b.substr(i + 1, end - i - 1));
-    std::vector<int> p;
-    for (std::size_t at = parameters[0] == '?'; at <= parameters.size();) {
-      std::size_t semi = std::min(parameters.find(';', at), parameters.size());
-      p.push_back(semi == at ? 0 : std::stoi(parameters.substr(at, semi - at)));
-      at = semi + 1;
-    }
-    auto arg = [&](std::size_t k, int otherwise) {
-      return k < p.size() && p[k] != 0 ? p[k] : otherwise;
-    };
-    switch (b[end]) {
-      case 'H':
-        cursor_row = arg(0, 1);
-        cursor_column = arg(1, 1);
-        break;
-      case 'G':
-        cursor_column = arg(0, 1);
-        break;
-      case 'C':
-        cursor_column = std::min(cursor_column + arg(0, 1), columns_);
-        break;
-      case 'D':
-        cursor_column = std::max(cursor_column - arg(0, 1), 1);
-        break;
-      case 'A':
-        cursor_row = std::max(cursor_row - arg(0, 1), 1);
-        break;
-      case 'B':
-        cursor_row = std::min(cursor_row + arg(0, 1), rows_);
-        break;
-      case 'J':  // the whole screen, or from the cursor on
-        for (std::size_t k = p[0] == 2 ? 0 : index(cursor_row, cursor_column); k < grid_.size();
-             ++k) {
-          grid_[k] = Glyph{};
-          smeared_[k] = false;
-          pens_[k] = foreground_;
-        }
-        break;
-      case 'm':
-        for (int v : p) {
-          if (v == 0)
-            foreground_ = 0, reverse_ = false;
-          else if (v == 7)
-            reverse_ = true;
-          else if (v == 27)
-            reverse_ = false;
-          else if (v == 39)
-            foreground_ = 0;
-          else
-            foreground_ = v;
-        }
-        break;
-      case 'h':
-      case 'l':
-        if (parameters == "?25")
-          cursor_visible = b[end] == 'h';
-        else if (parameters == "?7")
-          wrapping = b[end] == 'h';
-        else
-          ++faults;
-        break;
-      default:
-        ++faults;
-    }
-    return end + 1;
-  }
-
-  int rows_, columns_;
-  bool ambiguous_wide_;
-  std::vector<Glyph> grid_;
-  std::vector<bool> smeared_;
-  std::vector<int> pens_;
-  int foreground_ = 0;
-  bool reverse_ = false;
-  std::pair<int, int> saved_{1, 1};
-};
+// What the terminal would not take or would show otherwise, then what a
+// text screen is not sent: line feeds that would scroll it, bells, picture
+// and other string commands. One line each.
+std::string faults(const GraphicsTerminal& t) {
+  std::string all;
+  for (const std::string& f : t.faults()) all += f + "\n";
+  if (t.scrolls() != 0) all += std::to_string(t.scrolls()) + " line feeds on the last row\n";
+  if (t.bells() != 0) all += std::to_string(t.bells()) + " bells\n";
+  if (t.string_commands() != 0) all += std::to_string(t.string_commands()) + " string commands\n";
+  return all;
+}
 
 constexpr DotGeometry CELL{8, 16};
 
@@ -255,12 +36,12 @@ struct Display {
   TerminalRenderer renderer{glyphs};
   ScreenModel screen;
   GraphicsPlane plane;
-  VirtualTerminal terminal;
+  GraphicsTerminal terminal;
   std::string last;
 
   Display(AmbiguousWidth width, bool terminal_wide = false, int rows = 25, int columns = 80,
           DotGeometry cell = CELL)
-      : glyphs(width), terminal(rows, columns, terminal_wide) {
+      : glyphs(width), terminal(cell, {}, std::nullopt, {rows, columns, terminal_wide}) {
     plane.resize(80 * cell.cell_width, 25 * cell.cell_height);
     renderer.set_cell_geometry(cell);
     renderer.repaint(rows, columns);
@@ -282,16 +63,16 @@ TEST(TerminalRenderer, ComposesTextOverThePlane) {
   d.plane.set(8 * 5 + 7, 15, 11);  // under the full-width space's second half
   d.plane.set(8 * 6, 0, 5);        // under a reversed blank: hidden
   d.show("\x1b[2JAB" + sj(" x　") + "\x1b[7m \x1b[0m\x1b[36m" + sj("年") + "\x1b[1v");
-  const VirtualTerminal& t = d.terminal;
+  const GraphicsTerminal& t = d.terminal;
   EXPECT_EQ(t.row_text(1).substr(0, 16), "AB⠁x ⢀ 年  ");
-  EXPECT_EQ(t.at(1, 3).foreground, 31);
-  EXPECT_EQ(t.at(1, 6).foreground, 95);
-  EXPECT_TRUE(t.at(1, 7).reverse);
-  EXPECT_EQ(t.at(1, 8).foreground, 36);
-  EXPECT_EQ(t.at(1, 8).text, "年");
-  EXPECT_FALSE(t.cursor_visible);
-  EXPECT_FALSE(t.wrapping);
-  EXPECT_EQ(t.faults, 0);
+  EXPECT_EQ(t.cell(1, 3).foreground, 31);
+  EXPECT_EQ(t.cell(1, 6).foreground, 95);
+  EXPECT_TRUE(t.cell(1, 7).reverse);
+  EXPECT_EQ(t.cell(1, 8).foreground, 36);
+  EXPECT_EQ(t.cell(1, 8).text, "年");
+  EXPECT_FALSE(t.cursor_visible());
+  EXPECT_FALSE(t.wrapping());
+  EXPECT_EQ(faults(t), "");
 }
 
 TEST(TerminalRenderer, AmbiguousWidthCharactersKeepTheRowInPlace) {
@@ -313,9 +94,9 @@ TEST(TerminalRenderer, AmbiguousWidthCharactersKeepTheRowInPlace) {
     d.show("\x1b[2J\x1b[3;5H" + row);
     EXPECT_EQ(d.terminal.row_text(3).substr(0, 4 + c.shown.size()), "    " + c.shown) << c.what;
     // "x" and "y" in their own columns, 16 and 19, whatever the width
-    EXPECT_EQ(d.terminal.at(3, 16).text, "x") << c.what;
-    EXPECT_EQ(d.terminal.at(3, 19).text, "y") << c.what;
-    EXPECT_EQ(d.terminal.faults, 0) << c.what;
+    EXPECT_EQ(d.terminal.cell(3, 16).text, "x") << c.what;
+    EXPECT_EQ(d.terminal.cell(3, 19).text, "y") << c.what;
+    EXPECT_EQ(faults(d.terminal), "") << c.what;
   }
 }
 
@@ -363,7 +144,7 @@ TEST(TerminalRenderer, BlocksThatGoLeaveNoSmear) {
     EXPECT_EQ(d.terminal.stale_smears(), 0);
     d.show(c.after);
     EXPECT_EQ(d.terminal.stale_smears(), 0);
-    EXPECT_EQ(d.terminal.faults, 0);
+    EXPECT_EQ(faults(d.terminal), "");
     Display whole(AmbiguousWidth::NARROW);
     whole.screen = d.screen;
     whole.plane = d.plane;
@@ -377,17 +158,17 @@ TEST(TerminalRenderer, SmallTerminalShowsWhatFits) {
   d.show("\x1b[2J\x1b[1;35H" + sj("あいうえお") + "\x1b[12;1Hbelow\x1b[10;38HABCDE");
   EXPECT_EQ(d.terminal.row_text(1), std::string(34, ' ') + "あいう");
   EXPECT_EQ(d.terminal.row_text(10).substr(37), "ABC");
-  EXPECT_EQ(d.terminal.cursor_row, 10);
-  EXPECT_EQ(d.terminal.cursor_column, 40);
-  EXPECT_EQ(d.terminal.faults, 0);
+  EXPECT_EQ(d.terminal.cursor_row(), 10);
+  EXPECT_EQ(d.terminal.cursor_column(), 40);
+  EXPECT_EQ(faults(d.terminal), "");
 }
 
 TEST(TerminalRenderer, FinalFrameLeavesTheCursorWhereTheProgramDid) {
   Display d(AmbiguousWidth::NARROW);
   d.show("\x1b[2J\x1b[1v\x1b[10;25Hbye\x1b[22;1H\r\n");
   d.show("", true);
-  EXPECT_EQ(d.terminal.cursor_row, 23);
-  EXPECT_EQ(d.terminal.cursor_column, 1);
+  EXPECT_EQ(d.terminal.cursor_row(), 23);
+  EXPECT_EQ(d.terminal.cursor_column(), 1);
   EXPECT_EQ(d.renderer.restore_sequence(), "\x1b[0m\x1b[23H\x1b[?25h\x1b[?7h\x1b[J");
 }
 
@@ -417,13 +198,13 @@ TEST(TerminalRenderer, EndLeavesTheCursorOnALineBelowTheProgramsText) {
     d.show(c.program);
     d.show("", true);
     d.terminal.feed(d.renderer.restore_sequence());
-    EXPECT_EQ(d.terminal.cursor_row, c.row);
-    EXPECT_EQ(d.terminal.cursor_column, 1);
-    EXPECT_TRUE(d.terminal.cursor_visible);
-    EXPECT_EQ(d.terminal.faults, 0);
+    EXPECT_EQ(d.terminal.cursor_row(), c.row);
+    EXPECT_EQ(d.terminal.cursor_column(), 1);
+    EXPECT_TRUE(d.terminal.cursor_visible());
+    EXPECT_EQ(faults(d.terminal), "");
     for (int row = c.row; row <= 25; ++row) {
       for (int column = 1; column <= 80; ++column) {
-        ASSERT_EQ(d.terminal.pen(row, column), 0) << row << "," << column;
+        ASSERT_EQ(d.terminal.cell(row, column).pen, 0) << row << "," << column;
       }
     }
   }
@@ -460,9 +241,9 @@ TEST(TerminalRenderer, DifferencesAddUpToTheWholeScreen) {
       whole.plane = step.plane;
       whole.show();
       ASSERT_EQ(step.terminal.difference(whole.terminal), "") << "round " << round;
-      ASSERT_EQ(step.terminal.faults, 0);
+      ASSERT_EQ(faults(step.terminal), "");
       ASSERT_EQ(step.terminal.stale_smears(), 0) << "round " << round;
-      ASSERT_EQ(step.terminal.cursor_visible, step.screen.cursor_visible());
+      ASSERT_EQ(step.terminal.cursor_visible(), step.screen.cursor_visible());
     }
   }
 }
