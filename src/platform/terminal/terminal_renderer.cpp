@@ -5,6 +5,7 @@
 
 #include "platform/graphics/palette.h"
 #include "platform/terminal/cursor_moves.h"
+#include "platform/terminal/displays/braille.h"
 #include "platform/terminal/rendition.h"
 
 namespace platform {
@@ -30,7 +31,7 @@ bool is_blank(const Cell& cell) {
 }  // namespace
 
 TerminalRenderer::TerminalRenderer(GlyphTable& glyphs)
-    : glyphs_(glyphs), plane_display_(choose_display(mode_, rows_, kitty_pictures_)) {}
+    : glyphs_(glyphs), plane_display_(mode_, rows_) {}
 
 std::size_t TerminalRenderer::index(int row, int column) {
   return static_cast<std::size_t>(row - 1) * SCREEN_COLUMNS + static_cast<std::size_t>(column - 1);
@@ -38,30 +39,20 @@ std::size_t TerminalRenderer::index(int row, int column) {
 
 void TerminalRenderer::set_cell_geometry(DotGeometry cell) {
   cell_ = cell;
-  braille_valid_ = false;
+  plane_generation_.reset();
 }
 
 void TerminalRenderer::repaint(int rows, int columns) {
   rows_ = std::clamp(rows, 1, SCREEN_ROWS);
   columns_ = std::clamp(columns, 1, SCREEN_COLUMNS);
   clear_first_ = true;
-  plane_display_ = choose_display(mode_, rows_, kitty_pictures_);
+  plane_display_.choose(mode_, rows_);
 }
 
 void TerminalRenderer::set_display_mode(const DisplayMode& display) {
   mode_ = display;
   clear_first_ = true;
-  plane_display_ = choose_display(mode_, rows_, kitty_pictures_);
-}
-
-void TerminalRenderer::update_braille(const GraphicsPlane& plane) {
-  for (int row = 1; row <= SCREEN_ROWS; ++row) {
-    for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-      braille_[index(row, column)] = braille_cell(plane, cell_, row, column);
-    }
-  }
-  plane_generation_ = plane.generation();
-  braille_valid_ = true;
+  plane_display_.choose(mode_, rows_);
 }
 
 TerminalRenderer::Shown TerminalRenderer::blank_or_braille(int row, int column,
@@ -69,14 +60,12 @@ TerminalRenderer::Shown TerminalRenderer::blank_or_braille(int row, int column,
   // A reversed blank shows its colour; any other blank only the plane, as
   // braille or under a picture, as the display has it.
   if (attributes.reverse) return Shown{.attributes = attributes};
-  if (!plane_display_->braille_in_row(row, rows_)) return Shown{};
-  const BrailleCell& b = braille_[index(row, column)];
+  const BrailleCell b = plane_display_->braille(row, column);
   if (b.pattern == 0) return Shown{};
   return Shown{Shown::BRAILLE, b.pattern, b.colour, {}};
 }
 
-void TerminalRenderer::compose(const ScreenModel& screen, const GraphicsPlane& plane) {
-  if (!braille_valid_ || plane.generation() != plane_generation_) update_braille(plane);
+void TerminalRenderer::compose(const ScreenModel& screen) {
   for (int row = 1; row <= rows_; ++row) {
     for (int column = 1; column <= columns_; ++column) {
       const Cell& c = screen.cell(row, column);
@@ -279,13 +268,10 @@ TextGrid TerminalRenderer::text_grid() const {
                 .cell = cell_,
                 .normal_rendition = terminal_.rendition == Rendition{}};
   for (int row = 1; row <= rows_; ++row) {
-    const auto r = static_cast<std::size_t>(row);
     for (int column = 1; column <= columns_; ++column) {
       const std::size_t i = index(row, column);
       grid.reversed[i] = wanted_[i].attributes.reverse;
-      if (braille_[i].pattern == 0) continue;
-      grid.lit[r] = true;
-      if (wanted_[i] == Shown{} && terminal_.shown[i] != Shown{}) grid.blanked[r] = true;
+      grid.blanked[i] = wanted_[i] == Shown{} && terminal_.shown[i] != Shown{};
     }
   }
   return grid;
@@ -341,11 +327,13 @@ void TerminalRenderer::paint_cells(std::string& out) {
 void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& plane, bool final,
                              std::string& out) {
   changes_ = {};
-  const bool plane_changed = !braille_valid_ || plane.generation() != plane_generation_;
+  const bool plane_changed = plane_generation_ != plane.generation();
   if (!clear_first_ && !final && !plane_changed && screen.generation() == screen_generation_) {
     return;
   }
   screen_generation_ = screen.generation();
+  if (plane_changed) plane_display_.plane_changed(plane, cell_);
+  plane_generation_ = plane.generation();
   const std::size_t frame_start = out.size();
   picture_sent_ = false;
   if (clear_first_) {
@@ -359,7 +347,7 @@ void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& pla
     plane_display_->cleared(plane);
     picture_generation_.reset();
   }
-  compose(screen, plane);
+  compose(screen);
   // Before the pictures: a smeared cell over sixel dots is mended by its band.
   mark_smeared_neighbours();
   const bool plane_new = picture_generation_ != plane.generation();

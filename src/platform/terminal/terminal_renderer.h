@@ -8,15 +8,12 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/graphics/graphics_plane.h"
 #include "platform/screen_model.h"
-#include "platform/terminal/displays/braille.h"
 #include "platform/terminal/displays/display_mode.h"
-#include "platform/terminal/displays/kitty_picture.h"
 #include "platform/terminal/displays/plane_display.h"
 #include "platform/terminal/glyph_table.h"
 #include "platform/terminal/rendition.h"
@@ -78,9 +75,8 @@ class TerminalRenderer {
   };
 
   static std::size_t index(int row, int column);
-  void compose(const ScreenModel& screen, const GraphicsPlane& plane);
+  void compose(const ScreenModel& screen);
   Shown blank_or_braille(int row, int column, Attributes attributes) const;
-  void update_braille(const GraphicsPlane& plane);
   void mark_smeared_neighbours();
   int unit_width(int row, int column) const;
   bool unit_changed(const Terminal& t, int row, int column) const;
@@ -105,9 +101,9 @@ class TerminalRenderer {
   int columns_ = SCREEN_COLUMNS;
   bool clear_first_ = true;
   std::uint64_t screen_generation_ = 0;
-  std::uint64_t plane_generation_ = 0;
-  bool braille_valid_ = false;
-  std::array<BrailleCell, SCREEN_ROWS * SCREEN_COLUMNS> braille_{};
+  // The plane's generation the last frame showed; none before the first
+  // frame after the cell geometry is set.
+  std::optional<std::uint64_t> plane_generation_;
   Grid wanted_{};
   Terminal terminal_;
   std::optional<bool> cursor_visible_;
@@ -116,11 +112,10 @@ class TerminalRenderer {
   Changes changes_;
 
   DisplayMode mode_;
-  KittyPictures kitty_pictures_;  // the last kitty picture, kept across displays
   // The display that shows the plane, chosen anew when the display or the
   // terminal's size changes; and the plane generation its pictures were last
   // compared with.
-  std::unique_ptr<PlaneDisplay> plane_display_;
+  ChosenDisplay plane_display_;
   std::optional<std::uint64_t> picture_generation_;
   bool picture_sent_ = false;  // by this frame
 };

@@ -28,6 +28,15 @@ BrailleCell braille_cell(const GraphicsPlane& plane, DotGeometry cell, int row, 
   return result;
 }
 
+void BrailleCells::make(const GraphicsPlane& plane, DotGeometry cell) {
+  std::size_t i = 0;  // row by row from the top left
+  for (int row = 1; row <= SCREEN_ROWS; ++row) {
+    for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+      cells_[i++] = braille_cell(plane, cell, row, column);
+    }
+  }
+}
+
 void append_braille(std::string& out, std::uint8_t pattern) {
   // U+2800 + pattern: E2 A0..A3 80..BF
   out.push_back(static_cast<char>(0xE2));

@@ -6,13 +6,18 @@ namespace {
 // The plane as braille characters in the blank cells; no pictures.
 class BrailleDisplay : public PlaneDisplay {
  public:
-  bool braille_in_row(int /*row*/, int /*rows*/) const override { return true; }
+  explicit BrailleDisplay(const BrailleCells& braille) : braille_(braille) {}
+
+  BrailleCell braille(int row, int column) const override { return braille_.at(row, column); }
+
+ private:
+  const BrailleCells& braille_;
 };
 
 }  // namespace
 
-std::unique_ptr<PlaneDisplay> braille_display() {
-  return std::make_unique<BrailleDisplay>();
+std::unique_ptr<PlaneDisplay> braille_display(const BrailleCells& braille) {
+  return std::make_unique<BrailleDisplay>(braille);
 }
 
 }  // namespace platform

@@ -25,7 +25,7 @@ class KittyDisplay : public PlaneDisplay {
     }
   }
 
-  bool braille_in_row(int /*row*/, int /*rows*/) const override { return false; }
+  BrailleCell braille(int /*row*/, int /*column*/) const override { return {}; }
 
   void cleared(const GraphicsPlane& plane) override { shown_dots_.assign(plane.dots().size(), 0); }
 

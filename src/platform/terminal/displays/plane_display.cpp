@@ -2,20 +2,19 @@
 
 namespace platform {
 
-std::unique_ptr<PlaneDisplay> choose_display(const DisplayMode& display, int rows,
-                                             KittyPictures& kitty_pictures) {
-  std::unique_ptr<PlaneDisplay> chosen;
+void ChosenDisplay::choose(const DisplayMode& display, int rows) {
+  display_.reset();
   switch (display.kind) {
     case PictureKind::KITTY:
-      chosen = kitty_display(display, rows, kitty_pictures);
+      display_ = kitty_display(display, rows, kitty_pictures_);
       break;
     case PictureKind::SIXEL:
-      chosen = sixel_display(display, rows);
+      display_ = sixel_display(display, rows, braille_);
       break;
     case PictureKind::BRAILLE:
       break;
   }
-  return chosen ? std::move(chosen) : braille_display();
+  if (!display_) display_ = braille_display(braille_);
 }
 
 }  // namespace platform

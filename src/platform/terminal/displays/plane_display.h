@@ -1,6 +1,6 @@
 // How the graphics plane is shown with the text: a display of its own for
 // each way (braille, kitty pictures, sixel pictures), which the renderer asks
-// where blank cells show braille and lets send its pictures each frame. What
+// what braille blank cells show and lets send its pictures each frame. What
 // a display needs of the text grid it is given; what its pictures did to the
 // terminal it tells back.
 #pragma once
@@ -12,7 +12,9 @@
 
 #include "platform/graphics/graphics_plane.h"
 #include "platform/screen_model.h"
+#include "platform/terminal/displays/braille.h"
 #include "platform/terminal/displays/display_mode.h"
+#include "platform/terminal/displays/kitty_picture.h"
 
 namespace platform {
 
@@ -24,10 +26,10 @@ struct TextGrid {
   int rows = SCREEN_ROWS;
   int columns = SCREEN_COLUMNS;
   DotGeometry cell{0, 0};  // the plane's dots under a text cell
-  RowFlags lit{};          // rows with lit dots under their cells
-  RowFlags blanked{};      // rows where a text cell over lit dots turns blank
-  // Cells in reverse video, row by row from the top left.
+  // Cells row by row from the top left: in reverse video; and turning blank,
+  // where the terminal shows something in them.
   std::array<bool, SCREEN_ROWS * SCREEN_COLUMNS> reversed{};
+  std::array<bool, SCREEN_ROWS * SCREEN_COLUMNS> blanked{};
   bool normal_rendition = true;  // the terminal's, before the pictures
 };
 
@@ -48,8 +50,9 @@ struct PicturesSent {
 class PlaneDisplay {
  public:
   virtual ~PlaneDisplay() = default;
-  // Whether a blank cell of this row shows the dots under it as braille.
-  virtual bool braille_in_row(int row, int rows) const = 0;
+  // The braille a blank cell at 1-based row and column shows of the dots
+  // under it: pattern 0 where it shows none.
+  virtual BrailleCell braille(int row, int column) const = 0;
   // Whether a space written at a blank cell of this row would erase a picture.
   virtual bool picture_in_row(int /*row*/) const { return false; }
   // The terminal was cleared, and its pictures with it.
@@ -64,18 +67,37 @@ class PlaneDisplay {
   virtual std::string restore() const { return {}; }
 };
 
-class KittyPictures;
-
-// The displays; a picture display is none where the terminal cannot show it.
-// The kitty display keeps its pictures in `pictures`, which outlives it: a
-// repaint or a resize chooses the display again and sends the picture made.
-std::unique_ptr<PlaneDisplay> braille_display();
+// The displays; a picture display is none where the terminal cannot show it
+// on `rows` rows. The braille and the kitty picture they show they take from
+// those given, which outlive them.
+std::unique_ptr<PlaneDisplay> braille_display(const BrailleCells& braille);
 std::unique_ptr<PlaneDisplay> kitty_display(const DisplayMode& display, int rows,
                                             KittyPictures& pictures);
-std::unique_ptr<PlaneDisplay> sixel_display(const DisplayMode& display, int rows);
+std::unique_ptr<PlaneDisplay> sixel_display(const DisplayMode& display, int rows,
+                                            const BrailleCells& braille);
 
-// The display asked for, or braille where it cannot be shown on `rows` rows.
-std::unique_ptr<PlaneDisplay> choose_display(const DisplayMode& display, int rows,
-                                             KittyPictures& kitty_pictures);
+// The display that shows the plane, chosen anew when the way or the
+// terminal's rows change: the one asked for, or braille where it cannot be
+// shown on those rows. What the displays show outlives each: the plane under
+// the cells as braille, made anew only when the plane changes, and the kitty
+// picture made, which a repaint or a resize sends again.
+class ChosenDisplay {
+ public:
+  ChosenDisplay(const DisplayMode& display, int rows) { choose(display, rows); }
+  // The displays hold on to this object's braille and pictures.
+  ChosenDisplay(const ChosenDisplay&) = delete;
+  ChosenDisplay& operator=(const ChosenDisplay&) = delete;
+
+  void choose(const DisplayMode& display, int rows);
+  // The plane's dots, or the size of the cells over them (`cell` dots),
+  // changed since the last frame.
+  void plane_changed(const GraphicsPlane& plane, DotGeometry cell) { braille_.make(plane, cell); }
+  PlaneDisplay* operator->() const { return display_.get(); }
+
+ private:
+  BrailleCells braille_;
+  KittyPictures kitty_pictures_;
+  std::unique_ptr<PlaneDisplay> display_;
+};
 
 }  // namespace platform

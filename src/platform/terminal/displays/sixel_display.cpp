@@ -11,10 +11,15 @@ namespace {
 // drawn again over them. The last row shows braille: a picture there scrolls.
 class SixelDisplay : public PlaneDisplay {
  public:
-  explicit SixelDisplay(const DisplayMode& display)
-      : pixels_(*display.cell), background_(display.background.value_or(Rgb{})) {}
+  SixelDisplay(const DisplayMode& display, int rows, const BrailleCells& braille)
+      : pixels_(*display.cell),
+        background_(display.background.value_or(Rgb{})),
+        rows_(rows),
+        braille_(braille) {}
 
-  bool braille_in_row(int row, int rows) const override { return row >= rows; }
+  BrailleCell braille(int row, int column) const override {
+    return row >= rows_ ? braille_.at(row, column) : BrailleCell{};
+  }
 
   bool picture_in_row(int row) const override {
     return picture_rows_[static_cast<std::size_t>(row)];
@@ -30,11 +35,12 @@ class SixelDisplay : public PlaneDisplay {
   // blank.
   PicturesSent send(const GraphicsPlane& plane, bool plane_new, const TextGrid& grid,
                     std::string& out) override {
-    RowFlags send = grid.blanked;
+    const LitRows lit = lit_rows(grid);
+    RowFlags send = lit.blanked;
     const int last = std::min(grid.rows - 1, SCREEN_ROWS);
     for (int row = 1; row <= last; ++row) {
       const auto r = static_cast<std::size_t>(row);
-      if (plane_new && (grid.lit[r] || picture_rows_[r]) && band_changed(plane, grid.cell, row)) {
+      if (plane_new && (lit.lit[r] || picture_rows_[r]) && band_changed(plane, grid.cell, row)) {
         send[r] = true;
       }
     }
@@ -57,7 +63,7 @@ class SixelDisplay : public PlaneDisplay {
       for (int row = first; row < end; ++row) {
         const auto r = static_cast<std::size_t>(row);
         sent.overwritten[r] = true;
-        picture_rows_[r] = grid.lit[r];
+        picture_rows_[r] = lit.lit[r];
       }
       sent.any = true;
       first = end - 1;  // the row after the run may begin another
@@ -71,6 +77,26 @@ class SixelDisplay : public PlaneDisplay {
   }
 
  private:
+  // The rows with lit dots under their cells, and those where a text cell
+  // over lit dots turns blank.
+  struct LitRows {
+    RowFlags lit{};
+    RowFlags blanked{};
+  };
+  LitRows lit_rows(const TextGrid& grid) const {
+    LitRows rows;
+    for (int row = 1; row <= grid.rows; ++row) {
+      const auto r = static_cast<std::size_t>(row);
+      for (int column = 1; column <= grid.columns; ++column) {
+        if (braille_.at(row, column).pattern == 0) continue;
+        rows.lit[r] = true;
+        const auto i = static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + column - 1);
+        if (grid.blanked[i]) rows.blanked[r] = true;
+      }
+    }
+    return rows;
+  }
+
   // Whether the picture of the rows [first, end) is whole six-pixel bands.
   bool whole_bands(int first, int end) const {
     return (pixels_.height.edge(end - 1) - pixels_.height.edge(first - 1)) % SIXEL_BAND == 0;
@@ -92,6 +118,8 @@ class SixelDisplay : public PlaneDisplay {
 
   CellSize pixels_;
   Rgb background_;
+  int rows_;                              // the terminal's; the last shows braille
+  const BrailleCells& braille_;           // the plane under the cells
   std::vector<std::uint8_t> shown_dots_;  // the plane as the pictures show it
   RowFlags picture_rows_{};               // the rows under which a picture shows lit dots
 };
@@ -101,14 +129,15 @@ class SixelDisplay : public PlaneDisplay {
 // Sixel pictures need the cell's pixel size, two rows at least, and pictures
 // within the terminal's limit: the widest spans the plane, the tallest all
 // rows but the last.
-std::unique_ptr<PlaneDisplay> sixel_display(const DisplayMode& display, int rows) {
+std::unique_ptr<PlaneDisplay> sixel_display(const DisplayMode& display, int rows,
+                                            const BrailleCells& braille) {
   if (!display.cell || rows < 2) return nullptr;
   const CellSize cell = *display.cell;
   if (!sixel_side(cell.width) || !sixel_side(cell.height)) return nullptr;
   const bool fits =
       !display.sixel_limit || (cell.width.edge(SCREEN_COLUMNS) <= display.sixel_limit->width &&
                                cell.height.edge(rows - 1) <= display.sixel_limit->height);
-  return fits ? std::make_unique<SixelDisplay>(display) : nullptr;
+  return fits ? std::make_unique<SixelDisplay>(display, rows, braille) : nullptr;
 }
 
 }  // namespace platform
