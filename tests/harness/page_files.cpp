@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "harness/shell.h"
 #include "platform/printer/printer_service.h"
@@ -34,20 +35,24 @@ std::string seconds(std::chrono::seconds s) {
   return std::to_string(s.count()) + " s";
 }
 
-// The program started with its standard streams on /dev/null; -1 when it
-// cannot be.
+// The program started with its standard streams on /dev/null, and killed
+// once the calling thread ends: a harness that is killed leaves it running
+// nowhere. -1 when it cannot be started.
 pid_t spawn_quietly(std::vector<std::string> arguments) {
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd : {0, 1, 2}) {
-    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) return -1;
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+    for (int fd : {0, 1, 2}) ::dup2(null, fd);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
   }
-  pid_t pid = -1;
-  if (::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
+  ::close(null);
   return pid;
 }
 
@@ -107,6 +112,19 @@ int mounted_within(const std::filesystem::path& mount_point, pid_t daemon,
   return connection;
 }
 
+// Why no FUSE filesystem can be mounted here; empty when one can.
+std::string without_fuse() {
+  if (::geteuid() != 0) return "it needs the superuser";
+  for (const char* program : {"fusefat", "mkfs.fat"}) {
+    if (!harness::installed(program)) return std::string(program) + " is not installed";
+  }
+  // A container may have no /dev/fuse, or not let it be opened.
+  const int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+  if (fuse < 0) return "/dev/fuse cannot be opened: " + std::generic_category().message(errno);
+  ::close(fuse);
+  return {};
+}
+
 }  // namespace
 
 ScratchDirectory::ScratchDirectory() {
@@ -121,12 +139,9 @@ ScratchDirectory::~ScratchDirectory() {
   std::filesystem::remove_all(path_, error);
 }
 
-FatDirectory::FatDirectory(std::chrono::seconds bound) {
-  if (::geteuid() != 0 || scratch_.path().empty() || !harness::installed("fusefat") ||
-      !harness::installed("mkfs.fat")) {
-    not_mounted_ = "it needs root, FUSE, fusefat, mkfs.fat";
-    return;
-  }
+FatDirectory::FatDirectory(std::chrono::seconds bound) : not_mounted_(without_fuse()) {
+  if (not_mounted_.empty() && scratch_.path().empty()) not_mounted_ = "no scratch directory";
+  if (!not_mounted_.empty()) return;
   const std::filesystem::path image = scratch_.path() / "fat.img";
   const std::filesystem::path mount_point = scratch_.path() / "fat";
   std::filesystem::create_directory(mount_point);
@@ -136,17 +151,26 @@ FatDirectory::FatDirectory(std::chrono::seconds bound) {
     return;
   }
   // In the foreground, as a child of this process: it can be waited for.
-  daemon_ = spawn_quietly({"fusefat", "-f", "-o", "rw+", image.string(), mount_point.string()});
+  // hard_remove: a file removed or renamed onto while open is gone at once,
+  // its descriptor failing from then on. Otherwise FUSE keeps it under a
+  // hidden name, and fusefat never ends a write that makes such a file grow.
+  daemon_ = spawn_quietly(
+      {"fusefat", "-f", "-o", "rw+,hard_remove", image.string(), mount_point.string()});
   if (daemon_ < 0) {
     not_mounted_ = "fusefat cannot be started";
     return;
   }
   connection_ = mounted_within(mount_point, daemon_, MOUNT_BOUND);
   if (connection_ < 0) {
-    not_mounted_ = "fusefat mounted nothing within " + seconds(MOUNT_BOUND);
     end_daemon();
-    ::waitpid(daemon_, nullptr, 0);
+    int status = 0;
+    ::waitpid(daemon_, &status, 0);
     daemon_ = -1;
+    // Where mounts are not allowed (a container without the capability)
+    // fusefat gives up at once.
+    not_mounted_ = WIFEXITED(status) ? "fusefat ended without mounting, status " +
+                                           std::to_string(WEXITSTATUS(status))
+                                     : "fusefat mounted nothing within " + seconds(MOUNT_BOUND);
     return;
   }
   mounted_ = mount_point;

@@ -33,7 +33,11 @@ class ScratchDirectory {
 // empty where it cannot be mounted (no FUSE, no fusefat or mkfs.fat, not the
 // superuser, no mount in time), and not_mounted() says why. A fusefat that
 // hangs is ended by a watchdog after `bound` (its requests fail at once), and
-// hung() says so.
+// hung() says so. fusefat is killed too when the thread that made the
+// directory ends, so the thread must outlive it.
+//
+// A file removed or renamed onto while it is open is gone at once there: its
+// descriptor fails from then on, where a kernel's FAT would keep the file.
 class FatDirectory {
  public:
   explicit FatDirectory(std::chrono::seconds bound = std::chrono::seconds(60));
