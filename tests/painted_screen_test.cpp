@@ -80,13 +80,40 @@ TEST(PaintedScreen, EveryCellBlackOfItsOwnAndThePictureWhereTheScreenHasIt) {
       ASSERT_TRUE(expected.ok() && shown.ok());
       EXPECT_TRUE(shown.image.pixels == expected.image.pixels);
     }
-    // At the end: the last frame stays, the terminal's own colours below it.
-    p.show("", true);
-    p.terminal.feed(p.renderer.restore_sequence());
-    EXPECT_TRUE(p.terminal.default_rendition());
-    EXPECT_EQ(p.terminal.cursor_row(), platform::SCREEN_ROWS + 1);
-    EXPECT_TRUE(p.terminal.painted(25, 80));
-    EXPECT_TRUE(p.terminal.faults().empty()) << p.terminal.faults().front();
+  }
+}
+
+// The end: the prompt's line is the one below the last text, as on a screen
+// that is not painted; the blanks from there on are erased in the terminal's
+// own colours, and every row above stays as the program painted it (a line
+// below all 25 rows would scroll the first one away).
+TEST(PaintedScreen, EndPutsThePromptBelowTheLastTextAndKeepsTheRowsAbove) {
+  struct Case {
+    const char* what;
+    const char* utf8;
+    int prompt;  // the prompt's row
+  };
+  const Case cases[] = {
+      {"^C after the key guide", "\x1b[1;3Hheader\x1b[24;2H[→ ]..解説 ^C", 25},
+      {"the farewell, the cursor on the line below row 22",
+       "\x1b[2J\x1b[10;25Hまたね\x1b[22;1H\r\n", 23},
+      {"the cursor amid the text", "\x1b[10;5Habc\x1b[20;1Hlast\x1b[10;8H", 21},
+  };
+  for (const PictureKind kind : {PictureKind::BRAILLE, PictureKind::KITTY, PictureKind::SIXEL}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      Painted p(kind);
+      p.show(c.utf8, true);
+      p.terminal.feed(p.renderer.restore_sequence());
+      EXPECT_TRUE(p.terminal.default_rendition());
+      ASSERT_EQ(p.terminal.cursor_row(), c.prompt);
+      for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
+        for (int column = 1; column <= platform::SCREEN_COLUMNS; ++column) {
+          ASSERT_EQ(p.terminal.painted(row, column), row < c.prompt) << row << "," << column;
+        }
+      }
+      EXPECT_TRUE(p.terminal.faults().empty()) << p.terminal.faults().front();
+    }
   }
 }
 

@@ -53,11 +53,11 @@ class Window : public harness::RunScript {
   std::optional<harness::XTerminal> x_;
 };
 
-// Pixels of the blank cells of the screen, each cell of `cell` pixels, that
-// differ by more than 2 in a channel from the plane at that size, as the
-// program reduces or enlarges it.
+// Pixels of the blank cells of the screen's first `rows` rows, each cell of
+// `cell` pixels, that differ by more than 2 in a channel from the plane at
+// that size, as the program reduces or enlarges it.
 int wrong_blank_pixels(const platform::RgbImage& shot, const platform::TestMachine& m,
-                       platform::DotGeometry cell) {
+                       platform::DotGeometry cell, int rows = platform::SCREEN_ROWS) {
   const platform::GraphicsPlane& plane = m.driver.plane();
   const platform::DotGeometry dots = platform::dot_geometry(m.dot_mode);
   const std::vector<platform::DotSpan> xs = platform::pixel_spans(
@@ -65,7 +65,7 @@ int wrong_blank_pixels(const platform::RgbImage& shot, const platform::TestMachi
   const std::vector<platform::DotSpan> ys = platform::pixel_spans(
       0, platform::SCREEN_ROWS, dots.cell_height, cell.cell_height, plane.height());
   int wrong = 0;
-  for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
+  for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= platform::SCREEN_COLUMNS; ++column) {
       const platform::Cell& c = m.screen.cell(row, column);
       if (c.kind != platform::Cell::SINGLE || c.byte != ' ' || c.attributes.reverse) continue;
@@ -246,20 +246,22 @@ TEST_F(XtermTest, AFontChangeGivesPicturesOfTheNewCells) {
                     << " pixels of blank cells differ from the screen image in 7 x 14 cells";
 }
 
-// xterm as a VT340 on its own black on white, one row taller than the
-// program: after Ctrl-C at the title and at the chart the program's 80 x 25
-// cells are its last frame: the cells the ^C left alone as the screen showed
-// them (whose blank cells were the screen image), its blank cells as the
-// screen image, the ^C on black; the prompt below is black on white.
+// xterm as a VT340 on its own black on white, as tall as the program: after
+// Ctrl-C at the title and at the chart the rows above the prompt's are the
+// program's last frame, none scrolled away: the cells the ^C left alone as
+// the screen showed them (whose blank cells were the screen image), its blank
+// cells as the screen image, the ^C on black; the prompt's row, the one below
+// the last text, is black on white.
 TEST_F(XtermTest, AWhiteBackgroundKeepsTheLastFrameAfterCtrlC) {
   struct Moment {
     const char* name;
     const char* returns;  // Enter keys that reach it
+    int prompt;           // the prompt's row
   };
-  for (const Moment& m : {Moment{"title", ""}, Moment{"chart", "\r\r"}}) {
+  for (const Moment& m : {Moment{"title", "", 24}, Moment{"chart", "\r\r", 25}}) {
     SCOPED_TRACE(m.name);
     Window w(
-        "xterm -ti vt340 -u8 -fn fixed -b 0 -bw 0 -geometry 80x26+0+0 "
+        "xterm -ti vt340 -u8 -fn fixed -b 0 -bw 0 -geometry 80x25+0+0 "
         "-xrm 'XTerm*allowWindowOps: true' -e sh run.sh",
         "", OWN_PROMPT);
     ASSERT_TRUE(w.x().ok());
@@ -272,12 +274,12 @@ TEST_F(XtermTest, AWhiteBackgroundKeepsTheLastFrameAfterCtrlC) {
     w.x().key("ctrl+c");
     EXPECT_EQ(w.wait_for_file("status", ""), "0");
     const int width = platform::SCREEN_COLUMNS * cell->cell_width;
-    const int program_height = platform::SCREEN_ROWS * cell->cell_height;
+    const int above = (m.prompt - 1) * cell->cell_height;
     // The prompt's row: the terminal's black text on its white.
     int black = 0, other = 0;
     EXPECT_TRUE(w.x().wait_until([&](const platform::RgbImage& shot) {
       black = other = 0;
-      for (int y = program_height; y < program_height + cell->cell_height; ++y) {
+      for (int y = above; y < above + cell->cell_height; ++y) {
         for (int x = 0; x < width; ++x) {
           const platform::Rgb c = shot.at(x, y);
           black += c == platform::Rgb{};
@@ -285,7 +287,8 @@ TEST_F(XtermTest, AWhiteBackgroundKeepsTheLastFrameAfterCtrlC) {
         }
       }
       return black > 0;
-    })) << "no prompt below the program's rows";
+    })) << "no prompt on row "
+        << m.prompt;
     const platform::RgbImage after = *w.x().last();
     platform::write_png(
         w.x().window_of(after),
@@ -293,10 +296,10 @@ TEST_F(XtermTest, AWhiteBackgroundKeepsTheLastFrameAfterCtrlC) {
             .string());
     EXPECT_EQ(other, 0) << "pixels of the prompt's row in colours not the terminal's";
     const auto last = model_after(std::string(m.returns) + "\x03");
-    EXPECT_EQ(wrong_blank_pixels(after, last->machine, *cell), 0);
+    EXPECT_EQ(wrong_blank_pixels(after, last->machine, *cell, m.prompt - 1), 0);
     int changed = 0;
     int written = 0;
-    for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
+    for (int row = 1; row < m.prompt; ++row) {
       for (int column = 1; column <= platform::SCREEN_COLUMNS; ++column) {
         const bool same =
             last->machine.screen.cell(row, column) == shown->machine.screen.cell(row, column);

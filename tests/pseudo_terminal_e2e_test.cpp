@@ -99,9 +99,11 @@ TEST(JobControl, AStopThatDoesNotStopTakesTheTerminalAgain) {
 }
 
 // On a terminal that tells a white background, or whose COLORFGBG names one,
-// every end leaves the program's last screen painted black cell by cell, the
-// terminal's own rendition for what comes after it on the line below, and
-// the terminal's default colours never set nor reset.
+// every end leaves the program's last screen painted black cell by cell above
+// the line below its last text, that line and the rest erased in the
+// terminal's own colours for what comes after, no line below the screen
+// taken (it would scroll the first row away), and the terminal's default
+// colours never set nor reset.
 TEST(LightTerminal, EveryEndLeavesThePaintedScreen) {
   const std::string white = "\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
   struct End {
@@ -171,13 +173,21 @@ TEST(LightTerminal, EveryEndLeavesThePaintedScreen) {
       harness::GraphicsTerminal shown({8, 16}, {255, 255, 255});
       shown.feed(std::string_view(t.output).substr(screen));
       EXPECT_TRUE(shown.faults().empty()) << shown.faults().front();
-      int unpainted = 0;
+      const int prompt = shown.cursor_row();
+      EXPECT_LE(prompt, 25) << "a line below the screen";
+      int unpainted = 0, painted = 0;
       for (int row = 1; row <= 25; ++row) {
-        for (int column = 1; column <= 80; ++column) unpainted += !shown.painted(row, column);
+        for (int column = 1; column <= 80; ++column) {
+          if (row < prompt) {
+            unpainted += !shown.painted(row, column);
+          } else {
+            painted += shown.painted(row, column);
+          }
+        }
       }
-      EXPECT_EQ(unpainted, 0) << "cells on the terminal's own background";
+      EXPECT_EQ(unpainted, 0) << "cells above the prompt's line on the terminal's own background";
+      EXPECT_EQ(painted, 0) << "cells from the prompt's line on painted";
       EXPECT_TRUE(shown.default_rendition()) << "the terminal's own colours after the end";
-      EXPECT_EQ(shown.cursor_row(), 26) << "the line below the program's";
     }
   }
 }

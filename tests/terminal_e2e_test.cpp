@@ -228,17 +228,16 @@ TEST_F(TerminalTest, BackspaceEditsAYearTypedInFullWidthDigits) {
   EXPECT_TRUE(t.wait_for("1956年 3月 1日(木) 生まれ"));
 }
 
-// tmux tells no background: the screen is painted as on a light terminal,
-// and the prompt comes below all its rows. Where COLORFGBG names a dark one,
-// the program's text is left where it was and the prompt follows it.
+// tmux tells no background: the screen is painted as on a light terminal.
+// Painted or not, the program's text is left where it was and the prompt
+// follows it, below its last text, so that no row of the screen scrolls away.
 struct Background {
   const char* what;
   const char* before;  // the shell line before the program
-  int scrolled;        // rows the prompt's line scrolls the screen by
 };
 const Background BACKGROUNDS[] = {
-    {"COLORFGBG dark", "export COLORFGBG='15;0'\n", 0},
-    {"no background told", "unset COLORFGBG\n", 1},
+    {"COLORFGBG dark", "export COLORFGBG='15;0'\n"},
+    {"no background told", "unset COLORFGBG\n"},
 };
 
 TEST_F(TerminalTest, FarewellStaysOnRow10AndThePromptFollowsOnRow23) {
@@ -249,8 +248,8 @@ TEST_F(TerminalTest, FarewellStaysOnRow10AndThePromptFollowsOnRow23) {
     t.keys("Escape");
     ASSERT_TRUE(t.wait_for("PROMPT1"));
     const std::vector<std::string> rows = t.rows();
-    const int farewell = 10 - b.scrolled;
-    const int prompt = b.scrolled ? 25 : 23;
+    const int farewell = 10;
+    const int prompt = 23;
     for (int row = 1; row < static_cast<int>(rows.size()); ++row) {
       if (row == farewell) {
         EXPECT_EQ(row_of(rows, row), std::string(24, ' ') + "★ ☆ ★ ☆   ま た ね  ☆ ★ ☆ ★");
@@ -289,7 +288,7 @@ TEST_F(TerminalTest, CtrlCEndsWithCaretCAndStatusZero) {
     t.keys("C-c");
     ASSERT_TRUE(t.wait_for("PROMPT0"));
     const std::vector<std::string> rows = t.rows();
-    const int guide = 24 - b.scrolled;
+    const int guide = 24;
     EXPECT_TRUE(row_of(rows, guide).ends_with("..解説 ^C")) << row_of(rows, guide);
     EXPECT_EQ(row_of(rows, 25), "PROMPT0");  // on a line of its own
     EXPECT_TRUE(t.cursor().visible);

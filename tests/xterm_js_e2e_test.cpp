@@ -174,14 +174,14 @@ std::unique_ptr<harness::Result> model_after(const std::string& keys) {
       {.command_tail = ARGUMENTS, .script = harness::Script().type(keys), .date = FIXED_DATE});
 }
 
-// The model's rows up to `last` that differ from the buffer's screen rows
-// `shift` rows higher (scrolled by a prompt below them), as a readable list.
+// The model's rows up to `last` that differ from the buffer's screen rows, as
+// a readable list.
 std::string rows_unlike(const BrowserTerminal::Buffer& buffer, const platform::ScreenModel& screen,
-                        int last = platform::SCREEN_ROWS, int shift = 0) {
+                        int last = platform::SCREEN_ROWS) {
   std::string unlike;
   for (int row = 1; row <= last; ++row) {
     const std::string expected = harness::narrow_terminal_row(screen, row);
-    const std::string shown = buffer.row(row - shift);
+    const std::string shown = buffer.row(row);
     if (shown != expected) {
       unlike += "row " + std::to_string(row) + ": \"" + shown + "\", not \"" + expected + "\"\n";
     }
@@ -213,7 +213,7 @@ struct End {
   std::vector<const char*> keys;  // at the chart
   const char* typed;              // the same for the model
   int status;
-  int prompt_row;  // on a dark theme; on a light one the prompt's line scrolls
+  int prompt_row;  // on either theme: the line below the last text
 };
 const End FAREWELL{"farewell", {"Escape", "Escape"}, "\r\r\x1b\x1b", 1, 23};
 const End CTRL_C{"Ctrl-C", {"Control+c"}, "\r\r\x03", 0, 25};
@@ -239,8 +239,8 @@ class XtermJsTest : public testing::TestWithParam<Case> {
 
 // The title and the chart as the screen model has them, in pixels and in
 // the buffer; then the end, after which the buffer holds the program's last
-// screen (above the prompt's line on a light theme) and the prompt, in the
-// terminal's own colours.
+// screen above the prompt's line, none of its rows scrolled away, and the
+// prompt, in the terminal's own colours.
 TEST_P(XtermJsTest, ScreensInPixelsAndTextThenTheEnd) {
   const Case& c = GetParam();
   Page p(c.theme, c.font_px);
@@ -290,7 +290,7 @@ TEST_P(XtermJsTest, ScreensInPixelsAndTextThenTheEnd) {
   EXPECT_NE(modes.find("\x1b[?25;1$y"), std::string::npos) << "the cursor shown";
   EXPECT_NE(modes.find("\x1b[?7;1$y"), std::string::npos) << "wrapping on";
   const std::string prompt = "PROMPT" + std::to_string(c.end.status);
-  const int prompt_row = c.theme.light ? platform::SCREEN_ROWS : c.end.prompt_row;
+  const int prompt_row = c.end.prompt_row;
   std::optional<BrowserTerminal::Buffer> buffer;
   for (int i = 0; i < 100 && !(buffer && buffer->row(prompt_row) == prompt); ++i) {
     std::this_thread::sleep_for(50ms);
@@ -300,9 +300,7 @@ TEST_P(XtermJsTest, ScreensInPixelsAndTextThenTheEnd) {
   EXPECT_EQ(buffer->row(prompt_row), prompt);
   // The program's screen stays above the prompt's line.
   const auto model = model_after(c.end.typed);
-  EXPECT_EQ(rows_unlike(*buffer, model->machine.screen,
-                        c.theme.light ? platform::SCREEN_ROWS : prompt_row - 1, c.theme.light),
-            "");
+  EXPECT_EQ(rows_unlike(*buffer, model->machine.screen, prompt_row - 1), "");
   // The prompt's row after it in the terminal's own background.
   const std::optional<platform::RgbImage> after = t.screenshot();
   ASSERT_TRUE(after);

@@ -382,8 +382,10 @@ void TerminalRenderer::frame(const ScreenModel& screen, const GraphicsPlane& pla
   }
 }
 
+// Blanks count for nothing, painted ones too: the end erases them in the
+// terminal's own colours, so the prompt takes the line below the last text
+// and the screen above it stays whole.
 int TerminalRenderer::last_row_shown() const {
-  if (mode_.painted) return rows_;
   for (int row = rows_; row >= 1; --row) {
     for (int column = 1; column <= columns_; ++column) {
       if (terminal_.shown[index(row, column)] != Shown{}) return row;

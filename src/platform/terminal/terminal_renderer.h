@@ -43,8 +43,8 @@ class TerminalRenderer {
   // What leaves the terminal usable when the program ends on the last frame:
   // an image command a signal cut ended, the program's kitty image deleted,
   // normal attributes, the cursor shown where the program left it, wrapping
-  // on, and the cursor at the start of a line below all the program shows
-  // (on a painted screen, below all its rows), erased from there on.
+  // on, and the cursor at the start of a line below all the program shows,
+  // erased from there on (painted blanks too).
   std::string restore_sequence() const;
 
   // What the last frame changed: cells, and the UTF-8 bytes of their contents.
