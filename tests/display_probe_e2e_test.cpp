@@ -29,6 +29,12 @@ const std::string WHITE = "\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
 const std::string SIZE_QUERIES = "\x1b[16t\x1b[14t\x1b[?2;1;0S\x1b[c";
 // What would set or reset the terminal's default colours.
 const char* const COLOUR_SETTINGS[] = {"\x1b]10;", "\x1b]11;rgb", "\x1b]110", "\x1b]111"};
+// ■ of unknown width, drawn over two blanked columns.
+const std::string UNKNOWN_SQUARE =
+    "\x1b"
+    "7  \x1b"
+    "8■\x1b"
+    "8\x1b[2C";
 const std::vector<std::string> ENVIRONMENT = {"LC_ALL=C.UTF-8", "TERM=xterm-256color", "MDELAY=0"};
 
 // How the far end answers.
@@ -40,6 +46,8 @@ struct Answers {
   std::chrono::milliseconds delay{0};
   // The width probe's reports come late too, before the other replies.
   bool width_late = false;
+  // The cursor report after ■, from 3;1.
+  const char* square_report = "\x1b[3;2R";
 };
 
 // The far end of the program's terminal: answers its queries as told, and
@@ -95,8 +103,13 @@ class PtyProgram {
   Clock::duration took{};
 
  private:
+  // The usual environment, where `more` names a variable in it its value.
   static std::vector<std::string> with_environment(const std::vector<std::string>& more) {
     std::vector<std::string> environment = ENVIRONMENT;
+    for (const std::string& variable : more) {
+      const std::string name = variable.substr(0, variable.find('=') + 1);
+      std::erase_if(environment, [&](const std::string& e) { return e.starts_with(name); });
+    }
     environment.insert(environment.end(), more.begin(), more.end());
     return environment;
   }
@@ -113,7 +126,7 @@ class PtyProgram {
       scanned_ = at + 4;
       asked_ = output().rfind("\x1b[c", at) != std::string::npos;  // the batch's last query
       if (!asked_ && answers_.cursor_reports) {
-        const char* report = ++reports_ == 1 ? "\x1b[3;1R" : "\x1b[3;2R";
+        const char* report = ++reports_ == 1 ? "\x1b[3;1R" : answers_.square_report;
         if (answers_.width_late) {
           width_ += report;
         } else {
@@ -260,11 +273,6 @@ TEST(DisplayProbeE2e, CtrlCEndsAReplyStringThatNeverEnds) {
 // shows them, the block letters solid. Keys typed with the late answers are
 // the program's own, in order; the replies are none.
 TEST(DisplayProbeE2e, LateAnswersAreShownWhenTheyCome) {
-  const std::string unknown_square =
-      "\x1b"
-      "7  \x1b"
-      "8■\x1b"
-      "8\x1b[2C";
   struct Case {
     const char* what;
     Answers answers;
@@ -290,11 +298,11 @@ TEST(DisplayProbeE2e, LateAnswersAreShownWhenTheyCome) {
     ASSERT_TRUE(p.settle(100ms));
     EXPECT_EQ(p.output().substr(first, repaint - first).find("\x1bP"), std::string::npos);
     if (c.answers.width_late) {
-      EXPECT_NE(p.output().find(unknown_square, first), std::string::npos);
+      EXPECT_NE(p.output().find(UNKNOWN_SQUARE, first), std::string::npos);
     }
     const std::string after = p.output().substr(repaint);
     EXPECT_NE(after.find(c.square), std::string::npos);
-    EXPECT_EQ(after.find(unknown_square), std::string::npos);
+    EXPECT_EQ(after.find(UNKNOWN_SQUARE), std::string::npos);
     EXPECT_EQ(c.picture != nullptr, after.find("\x1bP0;0;0q") != std::string::npos);
     p.send("\r3\r1\r\r");
     EXPECT_TRUE(p.pump("1956年 3月 1日(木) 生まれ", repaint)) << "the keys lost";
@@ -355,6 +363,51 @@ TEST(TextEncodingE2e, LocalesByTerminalBehaviours) {
       kill(t.pid(), SIGTERM);
       t.wait_end();
     }
+  }
+}
+
+// The width probe answered after the start's bound, under a locale that
+// leaves the encoding to the terminal: the start goes as CP932; a UTF-8
+// terminal then has the whole screen painted anew in UTF-8, the block letters
+// solid, and the rest of the session in UTF-8; a single-byte terminal keeps
+// the program's own bytes. The replies are no keys either way.
+TEST(TextEncodingE2e, LateWidthAnswer) {
+  struct Case {
+    const char* what;
+    const char* square_report;
+    const char* square;  // ■ in the repaint; none: CP932 for good
+  };
+  const Case cases[] = {
+      {"■ one column", "\x1b[3;2R", "██"},
+      {"■ two columns", "\x1b[3;3R", "■"},
+      {"a single-byte terminal", "\x1b[3;4R", nullptr},
+  };
+  const std::string repaint = "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+  const std::string version = "ｵﾌﾟｼｮﾝ => 24 25 30";
+  const std::string born = "1956年 3月 1日(木) 生まれ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool utf8 = c.square != nullptr;
+    PtyProgram p({}, {true, DA1, 400ms, true, c.square_report}, {"LC_ALL=C"});
+    p.type_with_replies("1956");
+    ASSERT_TRUE(p.pump(harness::sj(version)));
+    const std::size_t first = p.output().find("\x1b[2J");
+    ASSERT_TRUE(p.pump("1956", first)) << "the keys lost";
+    ASSERT_TRUE(p.settle(100ms));
+    const std::size_t painted = p.output().find(repaint, first);
+    EXPECT_EQ(painted != std::string::npos, utf8);
+    if (utf8 && painted != std::string::npos) {
+      const std::string after = p.output().substr(painted);
+      EXPECT_NE(after.find(version), std::string::npos);
+      EXPECT_NE(after.find(c.square), std::string::npos);
+      EXPECT_EQ(after.find(UNKNOWN_SQUARE), std::string::npos);
+      EXPECT_EQ(after.find("\x81\xA1"), std::string::npos) << "a CP932 ■";
+    }
+    p.send("\r3\r1\r\r");
+    EXPECT_TRUE(p.pump(utf8 ? born : harness::sj(born), first)) << "the date is wrong";
+    EXPECT_EQ(p.output().find(utf8 ? harness::sj(born) : born), std::string::npos);
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.finish(), 128 + SIGTERM);
   }
 }
 

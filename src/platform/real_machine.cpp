@@ -83,7 +83,12 @@ TerminalStart start_terminal() {
   if (asked) {
     start.utf8 = utf8_text(locale, terminal, square_columns(start.replies));
     start.composed = start.utf8;
-    if (!start.composed) return start;
+    if (!start.composed) {
+      start.encoding_owed =
+          start.keyboard_terminal && !start.replies.finished && !square_columns(start.replies);
+      start.answers_owed = start.encoding_owed;
+      return start;
+    }
   }
   start.complaint = start.settings.complaint;
   start.width = square_width(start.replies);
@@ -145,6 +150,7 @@ void RealMachine::ring_bell() {
     terminal_modes::write_all(STDOUT_FILENO, "\a");
   } else {
     pending_.push_back('\a');
+    if (start_.encoding_owed) converted_.push_back('\a');
   }
 }
 
@@ -196,6 +202,7 @@ void RealMachine::console_write(std::string_view bytes) {
     inline_.write(bytes, pending_);
   } else {
     pending_.append(bytes);
+    if (start_.encoding_owed) inline_.write(bytes, converted_);
   }
   held_bytes_ += bytes.size();
   if (held_bytes_ >= MAX_HELD_OUTPUT) present(false);
@@ -217,6 +224,7 @@ void RealMachine::present(bool final) {
     const std::lock_guard lock(output_);
     terminal_modes::write_all(STDOUT_FILENO, pending_);
     pending_.clear();
+    converted_.clear();
     return;
   }
   std::string out = std::move(pending_);
@@ -275,8 +283,9 @@ void RealMachine::take_cell_size() {
 }
 
 // Answers to the start's queries that came after its bound: once the last
-// one has come, the width and the display they tell are taken, and where
-// they differ from what was known the next frame paints the screen anew.
+// one has come, the encoding (where it was left to them), the width and the
+// display they tell are taken, and where they differ from what was known
+// the next frame paints the screen anew.
 void RealMachine::take_late_answers() {
   if (!start_.answers_owed) return;
   for (std::string reply : keys_.take_replies()) {
@@ -286,14 +295,36 @@ void RealMachine::take_late_answers() {
   if (!start_.replies.finished) return;
   start_.answers_owed = false;
   keys_.keep_replies(false);
+  const bool switched = start_.encoding_owed;
+  if (switched && !take_late_encoding()) return;
   const AmbiguousWidth width = square_width(start_.replies);
   const DisplayMode display = choose_display(start_.replies, window_size(), start_.settings);
-  if (width == start_.width && display == start_.display) return;
+  if (!switched && width == start_.width && display == start_.display) return;
   start_.width = width;
   glyphs_.set_width(width);
   start_.display = display;
   renderer_.set_display_mode(display);
   relearned_ = true;
+}
+
+// The late width answer tells whether the terminal takes UTF-8 (the cursor
+// went one or two columns on for ■'s three bytes): if it does, the text goes
+// composed from here on, the output held converted, and a screen the program
+// has cleared is painted anew by the next frame. A single-byte terminal keeps
+// the program's own byte stream. Whether the text goes composed now.
+bool RealMachine::take_late_encoding() {
+  start_.encoding_owed = false;
+  std::string converted = std::move(converted_);
+  converted_.clear();
+  if (!utf8_text(LocaleCharset::OTHER, true, square_columns(start_.replies))) return false;
+  start_.utf8 = true;
+  start_.composed = true;
+  keys_.set_utf8_input(true);
+  pending_ = std::move(converted);
+  start_.complaint = start_.settings.complaint;
+  terminal_modes::set_farewell(INLINE_FAREWELL);
+  renderer_.forget_cursor();
+  return true;
 }
 
 int RealMachine::graphics_interrupt(int function_code, std::span<const std::uint8_t> element) {

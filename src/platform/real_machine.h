@@ -7,8 +7,9 @@
 // terminal's cursor, and from then on each moment the program waits, sleeps
 // or ends sends a frame of what changed. Anywhere else (a file, a pipe, a
 // Shift-JIS locale, a single-byte terminal) the program's own byte stream is
-// written unchanged, at those same moments. Input that never
-// lets the program wait still gets its output shown, every 64 KiB or 4096 keys.
+// written unchanged, at those same moments (and where the terminal's answer
+// comes after the start's bound, until it comes). Input that never lets the
+// program wait still gets its output shown, every 64 KiB or 4096 keys.
 //
 // The start, the output and the end are in real_machine.cpp; the keyboard,
 // the replies owed and the pauses in real_machine_keys.cpp.
@@ -48,6 +49,10 @@ struct TerminalStart {
   // bound.
   DisplayReplies replies;
   bool answers_owed = false;
+  // Under a locale that leaves the encoding to the terminal, the width
+  // probe's answer had not come in time: the text goes as CP932 until it
+  // comes, and as UTF-8 from then on where it tells a UTF-8 terminal.
+  bool encoding_owed = false;
   std::string typed_ahead;
   // A line on standard error for the user, told once the terminal is given
   // back: written at start, the title's clear would wipe it unread.
@@ -93,6 +98,7 @@ class RealMachine : public Machine {
   void ask_cell_size(std::string& out);
   void take_cell_size();
   void take_late_answers();
+  bool take_late_encoding();
   void ring_bell();
   void ring_bell_aside();
   // For the handler of an ending signal: async-signal-safe.
@@ -114,6 +120,7 @@ class RealMachine : public Machine {
   InlineWriter inline_{glyphs_};
   TerminalRenderer renderer_{glyphs_};
   std::string pending_;         // bytes held for the next moment the program waits, sleeps or ends
+  std::string converted_;       // while the encoding is owed: pending_ as a UTF-8 terminal takes it
   bool owned_ = false;          // the program has cleared the screen: frames show it
   std::size_t held_bytes_ = 0;  // console bytes written since the last frame
   int polls_held_ = 0;          // keys polled since the last frame

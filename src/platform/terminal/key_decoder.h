@@ -25,6 +25,8 @@ class KeyDecoder {
  public:
   // With utf8_input false, bytes of 128 and more pass unchanged.
   explicit KeyDecoder(bool utf8_input) : utf8_input_(utf8_input) {}
+  // The terminal's encoding learned late: the bytes from here on.
+  void set_utf8_input(bool on) { utf8_input_ = on; }
 
   // One byte as the terminal sent it.
   void feed(std::uint8_t byte);

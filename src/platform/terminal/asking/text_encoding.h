@@ -25,8 +25,9 @@ bool encoding_asked(LocaleCharset locale, bool terminal);
 
 // Whether the text goes out as UTF-8: under a UTF-8 locale, or where the
 // terminal was asked and the cursor went one or two columns on for ■'s three
-// UTF-8 bytes. Three columns (a single-byte terminal), no answer in time and
-// output that is no terminal keep CP932.
+// UTF-8 bytes. Three columns (a single-byte terminal), no answer and output
+// that is no terminal keep CP932; an answer after the start's bound is taken
+// when it comes.
 bool utf8_text(LocaleCharset locale, bool terminal, std::optional<int> square_columns);
 
 }  // namespace platform
