@@ -1,10 +1,12 @@
 // The start over a slow link: the program on a pseudo-terminal, a relay that
 // delays each direction by half a round trip, and at its far end a terminal
 // that answers the start's queries as xterm as a VT340 does (sixel, no cell
-// size, the sixel geometry, ■ one column wide). Counters, in milliseconds
-// from the program's start to what the far end has received: the first
-// frame, the first sixel picture, the title's block letters drawn solid, and
-// the aim for the last two (two round trips and 300 ms).
+// size, the sixel geometry, ■ one column wide), under a UTF-8 locale or
+// under LANG=C (where the width probe's answer tells the encoding). Counters,
+// in milliseconds from the program's start to what the far end has received:
+// the first frame, the first frame in UTF-8, the first sixel picture, the
+// title's block letters drawn solid, and the aim for the last two (two round
+// trips and 300 ms).
 #include <benchmark/benchmark.h>
 #include <signal.h>
 
@@ -78,20 +80,24 @@ struct Chunk {
 
 struct Times {
   double first_frame = 0;
+  double utf8_frame = 0;
   double picture = 0;
   double title = 0;
 };
 
+// How a composed frame that paints the whole screen begins.
+constexpr std::string_view REPAINT = "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+
 // One start through the relay; the times of each thing the far end saw.
-std::optional<Times> start_through_relay(std::chrono::milliseconds round_trip) {
+std::optional<Times> start_through_relay(std::chrono::milliseconds round_trip, bool plain_locale) {
   const auto half = round_trip / 2;
   const Clock::time_point start = Clock::now();
-  harness::PseudoTerminal program({TOV_BINARY},
-                                  {"LC_ALL=C.UTF-8", "TERM=xterm-256color", "MDELAY=0"});
+  harness::PseudoTerminal program(
+      {TOV_BINARY}, {plain_locale ? "LANG=C" : "LC_ALL=C.UTF-8", "TERM=xterm-256color", "MDELAY=0"});
   FarEnd far;
   std::deque<Chunk> to_far, to_program;
   std::size_t relayed = 0;
-  std::optional<Clock::time_point> frame, picture, title;
+  std::optional<Clock::time_point> frame, utf8_frame, picture, title;
   const auto since_start = [&](Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(t - start).count();
   };
@@ -111,6 +117,7 @@ std::optional<Times> start_through_relay(std::chrono::milliseconds round_trip) {
       const std::string replies = far.feed(to_far.front().bytes);
       if (!replies.empty()) to_program.push_back({now + half, replies});
       if (!frame && far.received.find("\x1b[2J") != std::string::npos) frame = now;
+      if (!utf8_frame && far.received.find(REPAINT) != std::string::npos) utf8_frame = now;
       if (!picture && far.received.find("\x1bP0;0;0q") != std::string::npos) picture = now;
       if (!title && far.received.find("██") != std::string::npos) title = now;
     }
@@ -121,30 +128,31 @@ std::optional<Times> start_through_relay(std::chrono::milliseconds round_trip) {
   }
   kill(program.pid(), SIGTERM);
   program.wait_end();
-  if (!frame || !picture || !title) return std::nullopt;
-  return Times{since_start(*frame), since_start(*picture), since_start(*title)};
+  if (!frame || !utf8_frame || !picture || !title) return std::nullopt;
+  return Times{since_start(*frame), since_start(*utf8_frame), since_start(*picture),
+               since_start(*title)};
 }
 
 void BM_StartOverASlowLink(benchmark::State& state) {
   const std::chrono::milliseconds round_trip(state.range(0));
   Times last;
   for (auto _ : state) {
-    const std::optional<Times> times = start_through_relay(round_trip);
+    const std::optional<Times> times = start_through_relay(round_trip, state.range(1) != 0);
     if (!times) {
-      state.SkipWithError("no pictures or no solid title within 10 s");
+      state.SkipWithError("no UTF-8 frame, no pictures or no solid title within 10 s");
       return;
     }
     last = *times;
   }
   state.counters["first_frame_ms"] = last.first_frame;
+  state.counters["utf8_frame_ms"] = last.utf8_frame;
   state.counters["picture_ms"] = last.picture;
   state.counters["title_ms"] = last.title;
   state.counters["aim_ms"] = 2.0 * static_cast<double>(round_trip.count()) + 300;
 }
 BENCHMARK(BM_StartOverASlowLink)
-    ->Arg(0)
-    ->Arg(250)
-    ->Arg(600)
+    ->ArgNames({"round_trip", "plain_locale"})
+    ->ArgsProduct({{0, 250, 600}, {0, 1}})
     ->Iterations(1)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond)
