@@ -92,8 +92,8 @@ constexpr std::string_view REPAINT = "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
 std::optional<Times> start_through_relay(std::chrono::milliseconds round_trip, bool plain_locale) {
   const auto half = round_trip / 2;
   const Clock::time_point start = Clock::now();
-  harness::PseudoTerminal program(
-      {TOV_BINARY}, {plain_locale ? "LANG=C" : "LC_ALL=C.UTF-8", "TERM=xterm-256color", "MDELAY=0"});
+  harness::PseudoTerminal program({TOV_BINARY}, {plain_locale ? "LANG=C" : "LC_ALL=C.UTF-8",
+                                                 "TERM=xterm-256color", "MDELAY=0"});
   FarEnd far;
   std::deque<Chunk> to_far, to_program;
   std::size_t relayed = 0;
