@@ -89,8 +89,13 @@ std::string last_error() {
 }
 
 // The connection broke; libcups' last error then may be none ("Success").
-std::string broken(http_t* http) {
-  const int error = httpError(http);
+// A write the server reset leaves no error in the connection either (libcups
+// records every failed send's errno but ECONNRESET), so the system's reason
+// is then `write_error`, the errno the failed write left.
+std::string broken(http_t* http, int write_error = 0) {
+  int error = httpError(http);
+  if (error == 0 && write_error != EAGAIN && write_error != EWOULDBLOCK && write_error != EINTR)
+    error = write_error;
   return std::string("the connection to the print server broke") +
          (error != 0 ? std::string(" (") + std::strerror(error) + ")" : "");
 }
@@ -144,13 +149,22 @@ std::optional<JobFailure> deliver(http_t* http, const Destination& to, int job,
                                   std::atomic<bool>* delivered) {
   http_status_t sent = cupsStartDestDocument(http, to.dest.get(), to.info.get(), job, title.c_str(),
                                              CUPS_FORMAT_PDF, 0, nullptr, 1);
-  if (sent == HTTP_STATUS_CONTINUE)
+  int write_error = 0;
+  if (sent == HTTP_STATUS_CONTINUE) {
+    errno = 0;
     sent = cupsWriteRequestData(http, document.data(), document.size());
+    write_error = errno;
+  }
   // The end of the document.
-  if (sent == HTTP_STATUS_CONTINUE && httpWrite2(http, "", 0) < 0) sent = HTTP_STATUS_ERROR;
+  if (sent == HTTP_STATUS_CONTINUE) {
+    errno = 0;
+    if (httpWrite2(http, "", 0) < 0) sent = HTTP_STATUS_ERROR;
+    write_error = errno;
+  }
   if (sent != HTTP_STATUS_CONTINUE) {
     // The connection broke within it, or the server answered it early.
-    return JobFailure{sent == HTTP_STATUS_ERROR && !password_asked ? broken(http) : last_error()};
+    return JobFailure{sent == HTTP_STATUS_ERROR && !password_asked ? broken(http, write_error)
+                                                                   : last_error()};
   }
   if (delivered != nullptr) *delivered = true;
   ipp_t* response = cupsGetResponse(http, to.resource.c_str());

@@ -98,7 +98,7 @@ TEST(CupsQueue, AJobIsPrintedOnlyWhenTheServerConfirmsItsDocument) {
       {"reset within the document",
        {Document::RESET_WITHIN, 1024},
        8192 * KB,
-       "the connection to the print server broke"},
+       "the connection to the print server broke (Connection reset by peer)"},
       {"refused", {Document::REFUSED, 0, "out of paper."}, 256 * KB, "out of paper"},
       {"job aborted at once", {Document::ABORTED}, 256 * KB, "the print server aborted the job"},
       {"job canceled at once", {Document::CANCELED}, 256 * KB, "the print server canceled the job"},
