@@ -411,6 +411,35 @@ TEST(TextEncodingE2e, LateWidthAnswer) {
   }
 }
 
+// A usage error, the end before the first clear, with the width probe
+// answered late under a locale that leaves the encoding to the terminal: the
+// end waits for the answer, as it waits for the replies anyway, and the error
+// comes as the terminal takes it; without an answer it ends as soon as before.
+TEST(TextEncodingE2e, LateWidthAnswerAtAnEndBeforeTheFirstClear) {
+  struct Case {
+    const char* what;
+    Answers answers;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"■ one column", {true, DA1, 400ms, true}, true},
+      {"a single-byte terminal", {true, DA1, 400ms, true, "\x1b[3;4R"}, false},
+      {"no answer", {false, ""}, false},
+  };
+  const std::string error = "パラメータが異常です";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtyProgram p({"1956,13,1"}, c.answers, {"LC_ALL=C"});
+    EXPECT_EQ(p.finish(), 1);
+    EXPECT_NE(p.output().find(c.utf8 ? error : harness::sj(error)), std::string::npos);
+    EXPECT_EQ(p.output().find(c.utf8 ? harness::sj(error) : error), std::string::npos);
+    // The start's bound and the end's second for the replies.
+    if (harness::TIMES_CHECKED) {
+      EXPECT_LT(ms(p.took), 1800);
+    }
+  }
+}
+
 // kitty pictures are made at the terminal's cell size. A resize may come with
 // another font: the cell size is asked again, and the next picture takes the
 // size the terminal tells.

@@ -344,10 +344,11 @@ void RealMachine::printer_put(std::uint8_t byte) {
   printer_.put(byte);
 }
 
-// The screen's last frame, the terminal restored, then the print jobs still
-// being sent waited for and what could not be printed told, and where the
-// session's pages went.
+// The encoding still owed waited for, the screen's last frame, the terminal
+// restored, then the print jobs still being sent waited for and what could
+// not be printed told, and where the session's pages went.
 void RealMachine::end_process(int) {
+  await_late_encoding();
   present(true);
   printer_.end_run();
   terminal_modes::restore();

@@ -99,6 +99,7 @@ class RealMachine : public Machine {
   void take_cell_size();
   void take_late_answers();
   bool take_late_encoding();
+  void await_late_encoding();
   void ring_bell();
   void ring_bell_aside();
   // For the handler of an ending signal: async-signal-safe.

@@ -80,6 +80,23 @@ void RealMachine::take_owed_reply() {
   reply_owed_ = false;
 }
 
+// An end while the encoding is owed waits for the answer that tells it as
+// long as the restore would wait for the replies anyway, so that the last
+// text (a usage error before the first clear) goes as the terminal takes it.
+// Where the answer does not come, the restore waits no more.
+void RealMachine::await_late_encoding() {
+  const std::int64_t until =
+      std::min(monotonic_ms() + terminal_modes::END_REPLY_WAIT_MS, reply_deadline_ms_);
+  while (start_.encoding_owed && !keyboard_ended_) {
+    const std::int64_t left = until - monotonic_ms();
+    if (left <= 0) {
+      terminal_modes::owe_replies(0);
+      return;
+    }
+    read_keyboard(static_cast<int>(left));
+  }
+}
+
 // How long an ESC, or a character begun, waits for the byte after it. Keys
 // that come from no terminal (a pipe, a file) come in the pieces they were
 // written in: what is already there decides what an ESC is.

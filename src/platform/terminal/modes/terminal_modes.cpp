@@ -30,7 +30,7 @@ constexpr std::array<int, 7> CRASH_SIGNALS{SIGSEGV, SIGBUS, SIGFPE, SIGILL,
 constexpr std::array<int, 2> STOP_SIGNALS{SIGTSTP, SIGCONT};
 // How long an end or a stop may spend on a terminal that takes no output or
 // owes replies, and how much of it the rest of a frame may take.
-constexpr long long GIVE_BACK_MS = 1000;
+constexpr long long GIVE_BACK_MS = END_REPLY_WAIT_MS;
 constexpr long long FRAME_REST_MS = 500;
 // A reply not come this long after its query is not coming: an end no longer
 // waits for it.

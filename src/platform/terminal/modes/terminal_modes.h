@@ -27,6 +27,8 @@ void set_farewell(std::string_view bytes);
 // end waits for them (within its second, and until 3 seconds after the
 // query) so that they do not reach the shell as typed keys.
 void owe_replies(int count, char final_byte = 'R');
+// How long an end waits for the owed replies.
+inline constexpr int END_REPLY_WAIT_MS = 1000;
 
 // Puts the terminal back: the rest of a frame being written, the farewell
 // bytes, the owed replies swallowed, then the saved modes. Only the first call
