@@ -292,19 +292,25 @@ TEST_F(CupsPrinting, ARunIsPrintedOnlyWhenTheServerConfirmsItsDocument) {
 // ignores the signal for the whole process). Standard output is a pipe; the
 // run of two months is made at 5 s, the chart then goes a month ahead every
 // quarter second until 15 s, and at 7 s the reader goes or the signal comes.
+// Where SIGPIPE is ignored from the start, a reader that goes ends the
+// program all the same, as the end of the keys does (status 1), instead of
+// letting it go on unseen; it is killed at 12 s if not.
 TEST_F(CupsPrinting, AReaderThatGoesAwayEndsTheProgramWithOrWithoutAQueue) {
   const harness::IppServer server({});
   ASSERT_TRUE(server.listening());
   struct Case {
     const char* name;
     bool queue;
-    bool killed;  // kill -PIPE; else the reader goes
+    bool killed;           // kill -PIPE; else the reader goes
+    bool ignored = false;  // SIGPIPE ignored where the program starts
   };
   const Case cases[] = {
       {"reader gone, no queue", false, false},
       {"reader gone, a queue", true, false},
       {"kill -PIPE, no queue", false, true},
       {"kill -PIPE, a queue", true, true},
+      {"reader gone, SIGPIPE ignored, no queue", false, false, true},
+      {"reader gone, SIGPIPE ignored, a queue", true, false, true},
   };
   harness::ScratchDirectory scratch;
   for (const Case& c : cases) {
@@ -322,13 +328,15 @@ TEST_F(CupsPrinting, AReaderThatGoesAwayEndsTheProgramWithOrWithoutAQueue) {
                 : "";
     const std::string reader = c.killed ? "cat > /dev/null" : "timeout 7 cat > /dev/null";
     const std::string command =
-        "cd " + quoted(directory.string()) + " && (" + keys +
-        ") 2> /dev/null | { sh -c 'echo $$ > ../tov.pid; exec \"$@\"' tov env " + environment +
-        " MDELAY=0 " + TOV_BINARY + " 24 1956,3,1 2> ../err; echo $? > ../status; } | " + reader;
+        "cd " + quoted(directory.string()) + " && (" + keys + ") 2> /dev/null | { " +
+        (c.ignored ? "trap '' PIPE; " : "") + "sh -c 'echo $$ > ../tov.pid; exec \"$@\"' tov " +
+        (c.ignored ? "timeout -s KILL 12 " : "") + "env " + environment + " MDELAY=0 " +
+        TOV_BINARY + " 24 1956,3,1 2> ../err; echo $? > ../status; } | " + reader;
     const auto start = std::chrono::steady_clock::now();
     std::system(command.c_str());
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(std::atoi(read_file(directory / ".." / "status").c_str()), 128 + SIGPIPE);
+    EXPECT_EQ(std::atoi(read_file(directory / ".." / "status").c_str()),
+              c.ignored ? 1 : 128 + SIGPIPE);
     if (c.queue) {
       EXPECT_EQ(read_file(directory / ".." / "err"), "");  // the run printed
     }
@@ -337,7 +345,7 @@ TEST_F(CupsPrinting, AReaderThatGoesAwayEndsTheProgramWithOrWithoutAQueue) {
       EXPECT_LT(took, 10s);
     }
   }
-  EXPECT_EQ(server.documents_whole(), 2);
+  EXPECT_EQ(server.documents_whole(), 3);
 }
 
 }  // namespace

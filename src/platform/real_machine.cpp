@@ -222,7 +222,7 @@ void RealMachine::present(bool final) {
   polls_held_ = 0;
   if (!start_.composed) {
     const std::lock_guard lock(output_);
-    terminal_modes::write_all(STDOUT_FILENO, pending_);
+    if (!terminal_modes::write_all(STDOUT_FILENO, pending_)) output_gone();
     pending_.clear();
     converted_.clear();
     return;
@@ -244,7 +244,14 @@ void RealMachine::present(bool final) {
   terminal_modes::SignalHold hold;
   if (owned_) terminal_modes::set_farewell(renderer_.restore_sequence());
   const std::lock_guard lock(output_);
-  terminal_modes::write_frame(out);
+  if (!terminal_modes::write_frame(out)) output_gone();
+}
+
+// No one reads the output any more, and SIGPIPE, ignored where the program
+// was started, did not end it: the session ends as at the end of the
+// keyboard's input, rather than go on unseen with the keyboard its own.
+void RealMachine::output_gone() {
+  keyboard_ended_ = true;
 }
 
 // A resize may come with another font size, and the pictures are made at the

@@ -90,6 +90,7 @@ class RealMachine : public Machine {
  private:
   void present(bool final);
   void repaint();
+  void output_gone();
   std::size_t read_keyboard(int timeout_ms, bool* interrupt = nullptr);
   void take_input(std::size_t at_most);
   void owe_reply(std::uint8_t final_byte, int count = 1);

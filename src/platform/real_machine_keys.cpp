@@ -138,7 +138,7 @@ std::size_t RealMachine::keys_waiting() {
 
 void RealMachine::wait_for_key() {
   present(false);
-  terminal_modes::wait_for_input(STDIN_FILENO);
+  if (!keyboard_ended_) terminal_modes::wait_for_input(STDIN_FILENO);
 }
 
 bool RealMachine::take_interrupt() {

@@ -224,13 +224,14 @@ extern "C" void record_resize(int) {
 
 }  // namespace
 
-void write_all(int fd, std::string_view bytes) {
+bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return !(n < 0 && errno == EPIPE);
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 bool enter_raw_mode(int fd) {
@@ -340,7 +341,7 @@ void wait_for_input(int fd) {
   ppoll(&p, 1, nullptr, &during);  // a signal ends the wait early, as it should
 }
 
-void write_frame(std::string_view frame) {
+bool write_frame(std::string_view frame) {
   SignalHold hold;
   // Only while waiting for the terminal may an ending signal come, and its
   // handler then knows how far the frame has got.
@@ -348,6 +349,7 @@ void write_frame(std::string_view frame) {
   sigprocmask(SIG_SETMASK, nullptr, &waiting);
   for_each_ending([&waiting](int s) { sigdelset(&waiting, s); });
   frame_rest = frame;
+  bool read = true;
   set_blocking(false);
   while (!frame_rest.empty()) {
     const ssize_t n = ::write(STDOUT_FILENO, frame_rest.data(), frame_rest.size());
@@ -357,11 +359,13 @@ void write_frame(std::string_view frame) {
       pollfd p{STDOUT_FILENO, POLLOUT, 0};
       ppoll(&p, 1, nullptr, &waiting);
     } else if (!(n < 0 && errno == EINTR)) {
+      read = !(n < 0 && errno == EPIPE);
       break;
     }
   }
   set_blocking(true);
   frame_rest = {};
+  return read;
 }
 
 SignalHold::SignalHold() {

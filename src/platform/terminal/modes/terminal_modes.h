@@ -11,7 +11,9 @@
 namespace platform::terminal_modes {
 
 // Writes all the bytes to `fd`, unless it fails; safe in a signal handler.
-void write_all(int fd, std::string_view bytes);
+// False when no one reads `fd` any more (a pipe whose reader has gone, where
+// SIGPIPE is ignored and so does not end the program).
+bool write_all(int fd, std::string_view bytes);
 
 // Raw mode on a keyboard terminal: no echo, not canonical, Ctrl-C as byte 3,
 // the suspend key (Ctrl-Z) stopping the program as SIGTSTP does.
@@ -65,8 +67,8 @@ void wait_for_input(int fd);
 // Writes a frame to standard output, waiting as long as the terminal takes
 // to read it; an ending signal meanwhile ends the program, after the restore
 // has written what it can of the frame's rest. Nothing stops the program in
-// the middle of a frame.
-void write_frame(std::string_view frame);
+// the middle of a frame. False, as write_all, when no one reads it any more.
+bool write_frame(std::string_view frame);
 
 // Holds off the ending and stopping signals for its lifetime, so that a frame
 // is written whole and the terminal is never left in the middle of an escape
