@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "harness/fixed_time.h"
+#include "harness/lab.h"
 #include "harness/run_script.h"
+#include "harness/screen_pixels.h"
 #include "harness/session.h"
 #include "harness/shell.h"
 #include "harness/x_terminal.h"
@@ -53,37 +55,14 @@ class Window : public harness::RunScript {
   std::optional<harness::XTerminal> x_;
 };
 
-// Pixels of the blank cells of the screen's first `rows` rows, each cell of
-// `cell` pixels, that differ by more than 2 in a channel from the plane at
-// that size, as the program reduces or enlarges it.
-int wrong_blank_pixels(const platform::RgbImage& shot, const platform::TestMachine& m,
-                       platform::DotGeometry cell, int rows = platform::SCREEN_ROWS) {
-  const platform::GraphicsPlane& plane = m.driver.plane();
-  const platform::DotGeometry dots = platform::dot_geometry(m.dot_mode);
-  const std::vector<platform::DotSpan> xs = platform::pixel_spans(
-      0, platform::SCREEN_COLUMNS, dots.cell_width, cell.cell_width, plane.width());
-  const std::vector<platform::DotSpan> ys = platform::pixel_spans(
-      0, platform::SCREEN_ROWS, dots.cell_height, cell.cell_height, plane.height());
-  int wrong = 0;
-  for (int row = 1; row <= rows; ++row) {
-    for (int column = 1; column <= platform::SCREEN_COLUMNS; ++column) {
-      const platform::Cell& c = m.screen.cell(row, column);
-      if (c.kind != platform::Cell::SINGLE || c.byte != ' ' || c.attributes.reverse) continue;
-      for (int y = (row - 1) * cell.cell_height; y < row * cell.cell_height; ++y) {
-        for (int x = (column - 1) * cell.cell_width; x < column * cell.cell_width; ++x) {
-          const platform::Rgb a = shot.at(x, y);
-          const std::uint8_t colour = platform::pixel_colour(plane, xs[static_cast<std::size_t>(x)],
-                                                             ys[static_cast<std::size_t>(y)]);
-          const platform::Rgb b =
-              colour == 0 ? platform::background_colour(platform::ImageStyle::SCREEN)
-                          : platform::graphics_colour(platform::ImageStyle::SCREEN, colour);
-          wrong += std::abs(a.red - b.red) > 2 || std::abs(a.green - b.green) > 2 ||
-                   std::abs(a.blue - b.blue) > 2;
-        }
-      }
-    }
-  }
-  return wrong;
+// The pixels of the blank cells of the screen's first `rows` rows, each cell
+// of `cell` whole pixels, unlike the plane at that size, as the program
+// reduces or enlarges it: their number and the first, empty where none is.
+std::string blank_cells_unlike_plane(const platform::RgbImage& shot, const platform::TestMachine& m,
+                                     platform::DotGeometry cell, int rows = platform::SCREEN_ROWS) {
+  return harness::blank_cells_unlike_plane(
+      shot, m, {static_cast<double>(cell.cell_width), static_cast<double>(cell.cell_height)},
+      platform::background_colour(platform::ImageStyle::SCREEN), rows, harness::EXACT_CELLS);
 }
 
 // The screen after these keys, typed in-process.
@@ -118,7 +97,7 @@ bool reached(const Window& w, platform::DotGeometry cell, const std::string& ret
     for (std::size_t i = 0; i < typed.size(); ++i) w.x().key("Return");
     const auto model = model_after(typed);
     if (!w.x().wait_until([&](const platform::RgbImage& shot) {
-          return wrong_blank_pixels(shot, model->machine, cell) == 0;
+          return blank_cells_unlike_plane(shot, model->machine, cell).empty();
         })) {
       return false;
     }
@@ -129,9 +108,8 @@ bool reached(const Window& w, platform::DotGeometry cell, const std::string& ret
 class XtermTest : public testing::Test {
  protected:
   void SetUp() override {
-    const std::string missing = harness::missing_x_programs({"xterm"});
-    if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
-    if (!harness::fixed_time_available()) GTEST_SKIP() << "needs libfaketime";
+    harness::require(harness::missing_x_programs({"xterm"}));
+    harness::require(harness::fixed_time_available() ? "" : "libfaketime");
   }
 };
 
@@ -164,7 +142,7 @@ TEST_F(XtermTest, SixelPicturesShowThePlaneInEveryBlankCell) {
       for (const char* key : m.keys) w.x().key(key);
       const auto model = model_after(m.typed, arguments);
       const bool same = w.x().wait_until([&](const platform::RgbImage& shot) {
-        return wrong_blank_pixels(shot, model->machine, *cell) == 0;
+        return blank_cells_unlike_plane(shot, model->machine, *cell).empty();
       });
       ASSERT_TRUE(w.x().last().has_value()) << m.name;
       const platform::RgbImage& shot = *w.x().last();
@@ -172,8 +150,8 @@ TEST_F(XtermTest, SixelPicturesShowThePlaneInEveryBlankCell) {
                           (screenshot_folder() /
                            (std::string(mode.screenshot_prefix) + m.name + "-xterm-sixel.png"))
                               .string());
-      EXPECT_TRUE(same) << m.name << ": " << wrong_blank_pixels(shot, model->machine, *cell)
-                        << " pixels of blank cells differ from the screen image";
+      EXPECT_TRUE(same) << m.name << ": blank cells unlike the screen image: "
+                        << blank_cells_unlike_plane(shot, model->machine, *cell);
     }
   }
 }
@@ -237,13 +215,13 @@ TEST_F(XtermTest, AFontChangeGivesPicturesOfTheNewCells) {
   const platform::DotGeometry larger{7, 14};
   const bool same = w.x().wait_until([&](const platform::RgbImage& shot) {
     return shot.width >= 80 * 7 && shot.height >= 25 * 14 &&
-           wrong_blank_pixels(shot, chart->machine, larger) == 0;
+           blank_cells_unlike_plane(shot, chart->machine, larger).empty();
   });
   ASSERT_TRUE(w.x().last().has_value());
   platform::write_png(w.x().window_of(*w.x().last()),
                       (screenshot_folder() / "chart-xterm-larger-font.png").string());
-  EXPECT_TRUE(same) << wrong_blank_pixels(*w.x().last(), chart->machine, larger)
-                    << " pixels of blank cells differ from the screen image in 7 x 14 cells";
+  EXPECT_TRUE(same) << "blank cells unlike the screen image in 7 x 14 cells: "
+                    << blank_cells_unlike_plane(*w.x().last(), chart->machine, larger);
 }
 
 // xterm as a VT340 on its own black on white, as tall as the program: after
@@ -296,7 +274,7 @@ TEST_F(XtermTest, AWhiteBackgroundKeepsTheLastFrameAfterCtrlC) {
             .string());
     EXPECT_EQ(other, 0) << "pixels of the prompt's row in colours not the terminal's";
     const auto last = model_after(std::string(m.returns) + "\x03");
-    EXPECT_EQ(wrong_blank_pixels(after, last->machine, *cell, m.prompt - 1), 0);
+    EXPECT_EQ(blank_cells_unlike_plane(after, last->machine, *cell, m.prompt - 1), "");
     int changed = 0;
     int written = 0;
     for (int row = 1; row < m.prompt; ++row) {
@@ -324,10 +302,118 @@ TEST_F(XtermTest, AWhiteBackgroundKeepsTheLastFrameAfterCtrlC) {
   }
 }
 
+// foot, a Wayland terminal, fills weston's window under Xvfb: DejaVu Sans
+// Mono at 14 px, 8 x 17 cells, one column more than the program's, where the
+// pointer stays out of the way. It draws each glyph within its cell: blank
+// cells are read to their edges.
+constexpr harness::CellSize FOOT_CELL{8, 17};
+constexpr int FOOT_COLUMNS = platform::SCREEN_COLUMNS + 1;
+
+struct FootTheme {
+  const char* name;
+  const char* colours;  // foot's options
+  // What the blank cells without lit dots show, and the terminal's own
+  // background after the program: on a light theme, which the program
+  // paints, foot's palette colour 0.
+  platform::Rgb unlit;
+  platform::Rgb own;
+};
+const FootTheme FOOT_LIGHT{
+    "light",
+    "-o colors.background=ffffff -o colors.foreground=000000 -o colors.regular0=222222",
+    {0x22, 0x22, 0x22},
+    {0xff, 0xff, 0xff}};
+const FootTheme FOOT_DARK{"dark", "", {0x11, 0x11, 0x11}, {0x11, 0x11, 0x11}};  // foot's own
+
+class FootTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    harness::require(harness::missing_x_programs({"weston", "foot"}));
+    harness::require(harness::fixed_time_available() ? "" : "libfaketime");
+  }
+};
+
+// To the chart and then to each end, on a light theme and foot's own dark
+// one: the blank cells show the plane, the text cells the pictures' unlit
+// colour as their background (no box of another grey); after the end the
+// program's last screen stays above the prompt's row, none of its rows
+// scrolled away, and the prompt's row is in the terminal's own background.
+TEST_F(FootTest, PicturesTextAndTheEndsOnALightAndADarkTheme) {
+  struct Case {
+    const FootTheme& theme;
+    const harness::ProgramEnd& end;
+  };
+  const Case cases[] = {
+      {FOOT_LIGHT, harness::FAREWELL},
+      {FOOT_LIGHT, harness::CTRL_C},
+      {FOOT_DARK, harness::FAREWELL},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.theme.name) + "-" + c.end.name;
+    SCOPED_TRACE(name);
+    Window w(
+        harness::in_weston("foot -c /dev/null -o pad=0x0 -o 'font=DejaVu Sans Mono:pixelsize=14' " +
+                               std::string(c.theme.colours) + " sh run.sh",
+                           FOOT_COLUMNS * static_cast<int>(FOOT_CELL.width),
+                           platform::SCREEN_ROWS * static_cast<int>(FOOT_CELL.height)),
+        "", OWN_PROMPT);
+    ASSERT_TRUE(w.x().ok());
+    ASSERT_TRUE(w.answered_da1()) << read_file(w.dir() / "da1");
+    const std::optional<platform::DotGeometry> told = w.cell();
+    ASSERT_TRUE(told && told->cell_width == 8 && told->cell_height == 17)
+        << "foot's cells are not the 8 x 17 its window is made for: " << read_file(w.dir() / "da1");
+    w.x().move_pointer(static_cast<int>((FOOT_COLUMNS - 0.5) * FOOT_CELL.width),
+                       static_cast<int>(12.5 * FOOT_CELL.height));
+    struct Moment {
+      const char* name;
+      const char* typed;  // all keys so far
+    };
+    for (const Moment& m : {Moment{"title", ""}, Moment{"chart", "\r\r"}}) {
+      SCOPED_TRACE(m.name);
+      w.x().type(m.typed);
+      const auto model = model_after(m.typed);
+      const auto unlike = [&](const platform::RgbImage& shot) {
+        return harness::blank_cells_unlike_plane(shot, model->machine, FOOT_CELL, c.theme.unlit,
+                                                 platform::SCREEN_ROWS, harness::EXACT_CELLS);
+      };
+      const bool same =
+          w.x().wait_until([&](const platform::RgbImage& shot) { return unlike(shot).empty(); });
+      ASSERT_TRUE(w.x().last());
+      const platform::RgbImage& shot = *w.x().last();
+      platform::write_png(
+          w.x().window_of(shot),
+          (screenshot_folder() / (std::string(m.name) + "-foot-" + name + ".png")).string());
+      if (!same) ADD_FAILURE() << "blank cells unlike the plane: " << unlike(shot);
+      EXPECT_GT(
+          harness::text_background_share(shot, model->machine.screen, FOOT_CELL, c.theme.unlit),
+          0.5)
+          << "text cells on another background than the picture's";
+    }
+
+    for (const char key : std::string(c.end.typed)) {
+      w.x().type(std::string(1, key));
+      std::this_thread::sleep_for(300ms);  // Esc restarts at the title, and there ends the program
+    }
+    EXPECT_EQ(w.wait_for_file("status", ""), std::to_string(c.end.status));
+    EXPECT_TRUE(w.modes_restored());
+    const auto model = model_after(std::string("\r\r") + c.end.typed);
+    const auto faults = [&](const platform::RgbImage& shot) {
+      return harness::end_screen_faults(shot, model->machine, FOOT_CELL, c.theme.unlit, c.theme.own,
+                                        c.end, harness::EXACT_CELLS);
+    };
+    const bool clean =
+        w.x().wait_until([&](const platform::RgbImage& shot) { return faults(shot).empty(); });
+    ASSERT_TRUE(w.x().last());
+    platform::write_png(w.x().window_of(*w.x().last()),
+                        (screenshot_folder() / ("end-foot-" + name + ".png")).string());
+    if (!clean) ADD_FAILURE() << faults(*w.x().last());
+  }
+}
+
 TEST(KittyTest, DebiansKittyIsGivenBraille) {
-  const std::string missing = harness::missing_x_programs({"kitty"});
-  if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
-  if (!harness::fixed_time_available()) GTEST_SKIP() << "needs libfaketime";
+  harness::require(harness::missing_x_programs({"kitty"}));
+  harness::require(harness::fixed_time_available() ? "" : "libfaketime");
+  if (IsSkipped() || HasFatalFailure()) return;
   const std::string version = harness::output_of("kitty --version");
   if (version.find("kitty 0.26") == std::string::npos &&
       version.find("kitty 0.27") == std::string::npos) {

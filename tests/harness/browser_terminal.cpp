@@ -130,6 +130,12 @@ void BrowserTerminal::key(const std::string& name) const {
   ask("key " + name);
 }
 
+void BrowserTerminal::type(const std::string& typed) const {
+  for (const char c : typed) {
+    key(c == '\r' ? "Enter" : c == '\x1b' ? "Escape" : c == '\x03' ? "Control+c" : "Space");
+  }
+}
+
 std::optional<platform::RgbImage> BrowserTerminal::screenshot() const {
   const fs::path shot = directory_ / "screen.png";
   std::error_code ignored;
@@ -171,7 +177,7 @@ std::optional<BrowserTerminal::Buffer> BrowserTerminal::buffer() const {
   return b;
 }
 
-std::optional<BrowserTerminal::CellSize> BrowserTerminal::cell() const {
+std::optional<CellSize> BrowserTerminal::cell() const {
   CellSize c;
   if (std::sscanf(ask("cell").c_str(), "ok %lf %lf", &c.width, &c.height) != 2) {
     return std::nullopt;

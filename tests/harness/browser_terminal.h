@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/screen_pixels.h"
 #include "platform/image/rgb_image.h"
 
 namespace harness {
@@ -35,6 +36,8 @@ class BrowserTerminal {
   bool ok() const { return ready_; }
   // A key by its name in the page (Enter, Escape, Space, Control+c).
   void key(const std::string& name) const;
+  // Types these characters as keys: Enter, Escape, Space, Ctrl-C (\x03).
+  void type(const std::string& typed) const;
   // The terminal's screen, every cell of it; nothing when it cannot be read.
   std::optional<platform::RgbImage> screenshot() const;
   // Whether the screen gets ready within `limit`; the last screenshot taken.
@@ -54,10 +57,6 @@ class BrowserTerminal {
   std::optional<Buffer> buffer() const;
   // A text cell's size in the page's pixels, fractional where the terminal
   // lays its cells out so.
-  struct CellSize {
-    double width = 0;
-    double height = 0;
-  };
   std::optional<CellSize> cell() const;
 
  private:

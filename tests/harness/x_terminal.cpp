@@ -88,6 +88,16 @@ void XTerminal::key(const std::string& keysym) const {
   x(joined({"xdotool ", focus, "key ", quoted(keysym)}));
 }
 
+void XTerminal::type(const std::string& typed) const {
+  for (const char c : typed) {
+    key(c == '\r' ? "Return" : c == '\x1b' ? "Escape" : c == '\x03' ? "ctrl+c" : "space");
+  }
+}
+
+void XTerminal::move_pointer(int x, int y) const {
+  this->x(joined({"xdotool mousemove --sync ", std::to_string(x), " ", std::to_string(y)}));
+}
+
 std::optional<platform::RgbImage> XTerminal::screenshot() const {
   const fs::path shot = directory_ / "screen.png";
   std::error_code ignored;
@@ -122,6 +132,24 @@ bool XTerminal::wait_until(const std::function<bool(const platform::RgbImage&)>&
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (std::chrono::steady_clock::now() < end);
   return false;
+}
+
+// The pixman renderer (no GL), the kiosk shell making the terminal fill the
+// window. A TERM to the shell, or the terminal's end, ends weston, and the
+// shell waits for both.
+std::string in_weston(const std::string& terminal, int width, int height) {
+  const std::string script =
+      joined({"export XDG_RUNTIME_DIR=\"$PWD\"\n"
+              "stop() { kill $weston $terminal 2>/dev/null; wait; exit; }\n"
+              "trap stop TERM\n"
+              "weston --backend=x11-backend.so --use-pixman --shell=kiosk-shell.so --idle-time=0 "
+              "--socket=wayland-tov --width=",
+              std::to_string(width), " --height=", std::to_string(height),
+              " & weston=$!\n"
+              "for i in $(seq 100); do [ -S wayland-tov ] && break; sleep 0.05; done\n"
+              "WAYLAND_DISPLAY=wayland-tov ",
+              terminal, " & terminal=$!\nwait $terminal\nstop\n"});
+  return joined({"sh -c ", quoted(script)});
 }
 
 std::string missing_x_programs(const std::vector<const char*>& terminal) {

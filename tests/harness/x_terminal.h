@@ -29,6 +29,11 @@ class XTerminal {
   bool ok() const { return terminal_ > 0; }
   // Keys by X keysym name (Return, Escape, space, ctrl+c).
   void key(const std::string& keysym) const;
+  // Types these characters as keys: Return, Escape, space, Ctrl-C (\x03).
+  void type(const std::string& typed) const;
+  // Moves the pointer to the screen's pixel (x, y). A terminal that draws
+  // the pointer over its cells (one in weston's window) draws it there.
+  void move_pointer(int x, int y) const;
   // The whole screen; nothing when it cannot be read.
   std::optional<platform::RgbImage> screenshot() const;
   // The part of a screenshot the terminal's window covers (at the top left).
@@ -49,6 +54,13 @@ class XTerminal {
   mutable std::optional<platform::RgbImage> last_;
   mutable bool focused_ = false;
 };
+
+// The command line, for an XTerminal, of a Wayland terminal (`terminal`, its
+// words already quoted for sh) that fills a window of weston of `width` x
+// `height` pixels at the top left of the X display; weston's socket is in
+// the terminal's directory. Weston draws the pointer where it last was over
+// the window, where it has not been at first (100, 100).
+std::string in_weston(const std::string& terminal, int width, int height);
 
 // The programs the X end-to-end tests need that are not installed, as words.
 std::string missing_x_programs(const std::vector<const char*>& terminal);
