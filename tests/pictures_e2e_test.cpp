@@ -304,8 +304,9 @@ TEST_F(XtermTest, AWhiteBackgroundKeepsTheLastFrameAfterCtrlC) {
 
 // foot, a Wayland terminal, fills weston's window under Xvfb: DejaVu Sans
 // Mono at 14 px, 8 x 17 cells, one column more than the program's, where the
-// pointer stays out of the way. It draws each glyph within its cell: blank
-// cells are read to their edges.
+// pointer stays out of the way (a click there gives foot the keyboard: weston
+// does not always give it by itself when the window comes). It draws each
+// glyph within its cell: blank cells are read to their edges.
 constexpr harness::CellSize FOOT_CELL{8, 17};
 constexpr int FOOT_COLUMNS = platform::SCREEN_COLUMNS + 1;
 
@@ -370,6 +371,7 @@ TEST_F(FootTest, PicturesTextAndTheEndsOnALightAndADarkTheme) {
     };
     for (const Moment& m : {Moment{"title", ""}, Moment{"chart", "\r\r"}}) {
       SCOPED_TRACE(m.name);
+      if (*m.typed != '\0') w.x().click();  // once the title shows, before the first key
       w.x().type(m.typed);
       const auto model = model_after(m.typed);
       const auto unlike = [&](const platform::RgbImage& shot) {

@@ -83,9 +83,13 @@ std::string XTerminal::x(const std::string& command) const {
 // No window manager gives the terminal the keyboard: the first key focuses
 // its window.
 void XTerminal::key(const std::string& keysym) const {
+  x(joined({"xdotool ", focus(), "key ", quoted(keysym)}));
+}
+
+const char* XTerminal::focus() const {
   const char* focus = focused_ ? "" : "search --sync --onlyvisible --class . windowfocus --sync ";
   focused_ = true;
-  x(joined({"xdotool ", focus, "key ", quoted(keysym)}));
+  return focus;
 }
 
 void XTerminal::type(const std::string& typed) const {
@@ -96,6 +100,10 @@ void XTerminal::type(const std::string& typed) const {
 
 void XTerminal::move_pointer(int x, int y) const {
   this->x(joined({"xdotool mousemove --sync ", std::to_string(x), " ", std::to_string(y)}));
+}
+
+void XTerminal::click() const {
+  x(joined({"xdotool ", focus(), "click 1"}));
 }
 
 std::optional<platform::RgbImage> XTerminal::screenshot() const {

@@ -34,6 +34,10 @@ class XTerminal {
   // Moves the pointer to the screen's pixel (x, y). A terminal that draws
   // the pointer over its cells (one in weston's window) draws it there.
   void move_pointer(int x, int y) const;
+  // Clicks where the pointer is, the window focused first as by the first
+  // key. Weston gives the keyboard to the window clicked, which it does not
+  // always do by itself when the window comes.
+  void click() const;
   // The whole screen; nothing when it cannot be read.
   std::optional<platform::RgbImage> screenshot() const;
   // The part of a screenshot the terminal's window covers (at the top left).
@@ -46,6 +50,8 @@ class XTerminal {
 
  private:
   std::string x(const std::string& command) const;
+  // The words of xdotool that focus the window, the first time.
+  const char* focus() const;
 
   std::filesystem::path directory_;
   std::string display_;
