@@ -315,6 +315,9 @@ bool PageDirectory::write(const RgbImage& page) {
 }
 
 void PageDirectory::not_written(const std::string& reason) {
+  // Called on the program's thread while a queue's rescuer may write pages:
+  // an end by a signal must not find the lock held on this thread.
+  const OutsideSignalsHeld held;
   const std::lock_guard lock(mutex_);
   record({}, reason);
 }
