@@ -16,6 +16,7 @@
 
 #include "platform/image/png_file.h"
 #include "platform/printer/outside_signals.h"
+#include "platform/printer/print_run.h"
 #include "platform/printer/queue_name.h"
 
 namespace platform {
@@ -25,7 +26,6 @@ namespace {
 using PageNumber = std::uint64_t;
 constexpr PageNumber HIGHEST_PAGE = 999'999'999'999'999'999;
 constexpr int HIDDEN_FILE_ATTEMPTS = 1'000'000;
-constexpr const char* PROGRAM_NAME = "tov";
 // The summary names the first few different reasons a page was not written.
 constexpr std::size_t MAX_REASONS = 4;
 
