@@ -1,6 +1,6 @@
 // The command line: the whole program runs with the input as its command
-// tail, and the keyboard ends at once. It must end on a specified path, and a
-// birth date it takes must lie within what the command line accepts.
+// tail, and the keyboard ends at once. It must end in one of its known ways,
+// and a birth date it takes must lie within what the command line accepts.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -39,6 +39,7 @@ void check_ending(const EndWatchingMachine& m, int status) {
     return;
   }
   if (!out.ends_with("\x1b[0v\r\n\a")) {
-    finding("status 1 on an unspecified path; output ends: " + tail_of(out));
+    finding("status 1 without the farewell, the usage text or the keyboard's end; output ends: " +
+            tail_of(out));
   }
 }

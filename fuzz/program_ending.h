@@ -17,5 +17,5 @@ class EndWatchingMachine : public platform::TestMachine {
   std::size_t written_when_ended = 0;
 };
 
-// Aborts with a description unless the run ended on a specified path.
+// Aborts with a description unless the run ended in one of the ways above.
 void check_ending(const EndWatchingMachine& m, int status);

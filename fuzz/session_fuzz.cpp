@@ -1,6 +1,6 @@
 // A whole session from random keys: the first byte chooses the command line
 // and the system date, the rest are the keys (see key_script.h). Whatever the
-// keys, the program must end on one of its specified paths.
+// keys, the program must end in one of its known ways.
 #include <array>
 #include <cstddef>
 #include <cstdint>
