@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "harness/fixed_time.h"
@@ -183,8 +182,13 @@ TEST_F(XtermTest, EveryEndLeavesTheTerminalClean) {
       ASSERT_EQ(::kill(pid, c.signal), 0);
     } else {
       w.x().key(c.keys);
-      if (c.status == 1) {  // Esc restarts at the title, and there ends the program
-        std::this_thread::sleep_for(300ms);
+      if (c.status == 1) {
+        // Esc restarts at the title, and there, once its confirmation shows
+        // (it takes in no key typed before), ends the program.
+        const auto title = model_after("\r\r\x1b");
+        ASSERT_TRUE(w.x().wait_until([&](const platform::RgbImage& shot) {
+          return blank_cells_unlike_plane(shot, title->machine, *cell).empty();
+        })) << "not at the title after Esc";
         w.x().key(c.keys);
       }
     }
@@ -392,9 +396,22 @@ TEST_F(FootTest, PicturesTextAndTheEndsOnALightAndADarkTheme) {
           << "text cells on another background than the picture's";
     }
 
+    // Each key once the screen shows where the keys before it led: Esc at the
+    // chart restarts at the title, whose confirmation takes in no key typed
+    // before it shows.
+    std::string typed = "\r\r";
     for (const char key : std::string(c.end.typed)) {
+      if (typed.size() > 2) {
+        const auto shown = model_after(typed);
+        ASSERT_TRUE(w.x().wait_until([&](const platform::RgbImage& shot) {
+          return harness::blank_cells_unlike_plane(shot, shown->machine, FOOT_CELL, c.theme.unlit,
+                                                   platform::SCREEN_ROWS, harness::EXACT_CELLS)
+              .empty();
+        })) << "the screen after the keys before "
+            << testing::PrintToString(key) << " not shown";
+      }
       w.x().type(std::string(1, key));
-      std::this_thread::sleep_for(300ms);  // Esc restarts at the title, and there ends the program
+      typed += key;
     }
     EXPECT_EQ(w.wait_for_file("status", ""), std::to_string(c.end.status));
     EXPECT_TRUE(w.modes_restored());

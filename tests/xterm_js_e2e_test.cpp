@@ -171,9 +171,25 @@ TEST_P(XtermJsTest, ScreensInPixelsAndTextThenTheEnd) {
   }
 
   SCOPED_TRACE(c.end.name);
+  // Each key once the screen shows, in pixels and in the buffer, where the
+  // keys before it led: Esc at the chart restarts at the title, whose
+  // confirmation takes in no key typed before it shows.
+  std::string typed = "\r\r";
   for (const char key : std::string(c.end.typed)) {
+    if (typed.size() > 2) {
+      const auto shown = model_after(typed);
+      ASSERT_TRUE(t.wait_until([&](const platform::RgbImage& shot) {
+        if (!harness::blank_cells_unlike_plane(shot, shown->machine, *cell, c.theme.unlit)
+                 .empty()) {
+          return false;
+        }
+        const std::optional<BrowserTerminal::Buffer> buffer = t.buffer();
+        return buffer && buffer_unlike(*buffer, shown->machine.screen).empty();
+      })) << "the screen after the keys before "
+          << testing::PrintToString(key) << " not shown";
+    }
     t.type(std::string(1, key));
-    std::this_thread::sleep_for(300ms);  // Esc restarts at the title, and there ends the program
+    typed += key;
   }
   EXPECT_EQ(p.wait_for_file("status", ""), std::to_string(c.end.status));
   EXPECT_TRUE(p.modes_restored());
