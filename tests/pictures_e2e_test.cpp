@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using harness::read_file;
 
-constexpr const char* FIXED_TIME = "@2026-03-15 12:00:00";
-constexpr platform::SystemDate FIXED_DATE{2026, 3, 15, 1};
+using harness::FIXED_DATE;
+using harness::FIXED_TIME;
 constexpr const char* ARGUMENTS = "1956,3,1";
 // xterm in its own default font, Debian's 6 x 13 of ISO 10646, which has the
 // half-width katakana and the arrows (the "fixed" alias has neither).

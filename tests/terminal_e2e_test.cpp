@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "harness/fixed_time.h"
+#include "harness/lab.h"
 #include "harness/session.h"
 #include "harness/terminal_text.h"
 #include "harness/tmux.h"
@@ -32,8 +33,8 @@ using namespace std::chrono_literals;
 using harness::read_file;
 using harness::Script;
 
-constexpr const char* FIXED_TIME = "@2026-03-15 12:00:00";
-constexpr platform::SystemDate FIXED_DATE{2026, 3, 15, 1};
+using harness::FIXED_DATE;
+using harness::FIXED_TIME;
 
 // Row r of captured rows, empty past the last.
 std::string row_of(const std::vector<std::string>& rows, int r) {

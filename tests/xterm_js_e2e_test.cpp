@@ -31,8 +31,8 @@ using namespace std::chrono_literals;
 using harness::BrowserTerminal;
 using platform::Rgb;
 
-constexpr const char* FIXED_TIME = "@2026-03-15 12:00:00";
-constexpr platform::SystemDate FIXED_DATE{2026, 3, 15, 1};
+using harness::FIXED_DATE;
+using harness::FIXED_TIME;
 constexpr const char* ARGUMENTS = "1956,3,1";
 
 const fs::path& browser_folder() {
