@@ -21,8 +21,8 @@ namespace {
 constexpr int ESCAPE_WAIT_MS = 25;
 // While an answer to a query is owed, until this long after the query an ESC
 // that came alone waits for the rest of the reply it may begin (over a link
-// of a second's round trip or more).
-constexpr int LATE_REPLY_MS = 3000;
+// of a second's round trip or more): as long as an end waits for it.
+constexpr int LATE_REPLY_MS = terminal_modes::OWED_REPLY_MS;
 // A character an input method sends may come in pieces far apart.
 constexpr int CHARACTER_WAIT_MS = 1000;
 // The most input a flush takes in: a pipe's capacity.

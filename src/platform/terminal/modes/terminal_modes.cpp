@@ -32,9 +32,6 @@ constexpr std::array<int, 2> STOP_SIGNALS{SIGTSTP, SIGCONT};
 // owes replies, and how much of it the rest of a frame may take.
 constexpr long long GIVE_BACK_MS = END_REPLY_WAIT_MS;
 constexpr long long FRAME_REST_MS = 500;
-// A reply not come this long after its query is not coming: an end no longer
-// waits for it.
-constexpr long long OWED_REPLY_MS = 3000;
 
 // State the signal handlers read: set before the handlers can run, or
 // changed only while the signals are held off.

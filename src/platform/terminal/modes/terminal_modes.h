@@ -31,6 +31,9 @@ void set_farewell(std::string_view bytes);
 void owe_replies(int count, char final_byte = 'R');
 // How long an end waits for the owed replies.
 inline constexpr int END_REPLY_WAIT_MS = 1000;
+// A reply not come this long after its query is not coming: an end no longer
+// waits for it, nor the keyboard for the rest of one begun.
+inline constexpr int OWED_REPLY_MS = 3000;
 
 // Puts the terminal back: the rest of a frame being written, the farewell
 // bytes, the owed replies swallowed, then the saved modes. Only the first call
