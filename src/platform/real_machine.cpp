@@ -90,7 +90,6 @@ TerminalStart start_terminal() {
       return start;
     }
   }
-  start.complaint = start.settings.complaint;
   start.width = square_width(start.replies);
   start.answers_owed = start.keyboard_terminal && !start.replies.finished;
   start.display = choose_display(start.replies, window_size(), start.settings);
@@ -124,7 +123,7 @@ RealMachine::RealMachine(int argc, char** argv) : start_(start_terminal()) {
 RealMachine::~RealMachine() {
   terminal_modes::restore();
   terminal_modes::at_signal_end(nullptr, nullptr);
-  terminal_modes::write_all(STDERR_FILENO, start_.complaint);
+  terminal_modes::write_all(STDERR_FILENO, start_.complaint());
 }
 
 // An end by a signal: the complaint told, and the pages not yet written: the
@@ -132,7 +131,7 @@ RealMachine::~RealMachine() {
 // goes; then where the session's pages went.
 void RealMachine::end_by_signal(void* machine) {
   const auto* m = static_cast<const RealMachine*>(machine);
-  terminal_modes::write_all(STDERR_FILENO, m->start_.complaint);
+  terminal_modes::write_all(STDERR_FILENO, m->start_.complaint());
   if (m->queue_) CupsPrinter::end_now(m->queue_.get());
   remove_hidden_pages();
   m->printer_.pages().tell_now(STDERR_FILENO);
@@ -328,7 +327,6 @@ bool RealMachine::take_late_encoding() {
   start_.composed = true;
   keys_.set_utf8_input(true);
   pending_ = std::move(converted);
-  start_.complaint = start_.settings.complaint;
   terminal_modes::set_farewell(INLINE_FAREWELL);
   renderer_.forget_cursor();
   return true;

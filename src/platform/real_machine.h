@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics/graphics_driver.h"
@@ -54,11 +55,15 @@ struct TerminalStart {
   // comes, and as UTF-8 from then on where it tells a UTF-8 terminal.
   bool encoding_owed = false;
   std::string typed_ahead;
-  // A line on standard error for the user, told once the terminal is given
-  // back: written at start, the title's clear would wipe it unread.
-  std::string complaint;
   // The cursor reports the start asked for that had not come in time.
   int reports_owed = 0;
+
+  // A line on standard error for the user, told once the terminal is given
+  // back (written at start, the title's clear would wipe it unread): the
+  // display setting's, where the text goes composed.
+  std::string_view complaint() const {
+    return composed ? std::string_view(settings.complaint) : std::string_view();
+  }
 };
 
 class RealMachine : public Machine {
