@@ -184,8 +184,11 @@ void KeyDecoder::finish_sequence(std::uint8_t final_byte) {
   } else if (final_byte == 'c' && pending_.starts_with('?')) {
     device_attributes_ = true;
   }
-  // A sequence longer than what is kept of it is no reply.
-  if (pending_.size() < MAX_PARAMETERS) keep("\x1b[" + pending_ + static_cast<char>(final_byte));
+  // A sequence longer than what is kept of it is no reply; none is copied
+  // while replies are not kept (every key sequence comes here).
+  if (keeping_ && pending_.size() < MAX_PARAMETERS) {
+    keep("\x1b[" + pending_ + static_cast<char>(final_byte));
+  }
 }
 
 DisplayReplies KeyDecoder::take_sizes() {
