@@ -139,7 +139,9 @@ TEST(LightTerminal, EveryEndLeavesThePaintedScreen) {
       harness::PseudoTerminal t({TOV_BINARY, "1956,3,1"}, env);
       // ■ two columns wide, as the graphics terminal draws it.
       const Step wide_square{"■\x1b[6n", "\x1b[5;3R"};
-      const Step replies{"\x1b[c", d.background_reply + "\x1b[?62;22c"};
+      // The replies end with the cursor report after them: no answer is
+      // owed, which every end would wait a second for.
+      const Step replies{"\x1b[c", d.background_reply + "\x1b[?62;22c\x1b[5;1R"};
       for (const Step& step : {FIRST_REPORT, wide_square, replies}) {
         ASSERT_TRUE(t.wait_for(step.request));
         t.send(step.answer);
